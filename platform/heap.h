@@ -20,11 +20,13 @@ void tlsf_free(void* memory);
 
 enum { SM_PARTITION_SYSTEM = 1 };
 
-/// Null when memory is exhausted.
-void* SM_malloc(uint32_t partition, uint32_t size);
+enum { SM_OK = 0, SM_E_NO_MEMORY = 3030, SM_E_BAD_BLOCK = 3031 };
+
+/// Sets `*memory`, to null on failure.
+uint16_t SM_malloc(uint32_t partition, uint32_t size, void** memory);
 
 /// `size` is the size that the block was allocated with.
-void SM_free(uint32_t partition, void* memory, uint32_t size);
+uint16_t SM_free(uint32_t partition, void* memory, uint32_t size);
 
 #ifdef __cplusplus
 }
