@@ -1,0 +1,55 @@
+// One of a drive's three channels: an axis, a virtual axis and a drive module that share a parameter channel.
+#pragma once
+
+#include <cstdint>
+
+#include "drive/core/model/channels.h"
+#include "drive/core/model/nc_obj.h"
+#include "drive/core/model/parameter_list.h"
+
+namespace krx {
+
+/// A bit for the axis and one for the virtual axis.
+class ObjectBits {
+public:
+    bool has(const NcObj& object) const { return (bits_ & object.channel_bit()) != 0; }
+    void set(const NcObj& object) { bits_ |= object.channel_bit(); }
+    void clear(const NcObj& object) { bits_ &= static_cast<uint8_t>(~object.channel_bit()); }
+
+private:
+    uint8_t bits_ = 0;
+};
+
+/// Keeps the drive's status from overwriting a movement's identification until the drive has the command.
+/// `move_busy` falls with `move_end`, once neither a start nor a stop is under way. Under "Krx10GlVarCritS".
+struct MotionBits {
+    ObjectBits move_busy;
+    ObjectBits move_end;
+    ObjectBits stop;
+    ObjectBits move_start;
+    ObjectBits setup_stop;
+    ObjectBits setup_start;
+};
+
+/// The commands of the channel's axis and virtual axis, which take turns. Under "Krx10GlVarCritS".
+struct CommandQueue {
+    uint16_t pending = 0;
+    uint16_t hprio_pending = 0;
+    bool running = false;      ///< A command is under way; no high-priority command starts before its end.
+    bool in_step = false;      ///< It holds the parameter channel. A list clears this to let a halt pass.
+    NcObj* current = nullptr;  ///< Whose command is next or running; null means the axis.
+    NcObj* hprio_current = nullptr;
+};
+
+struct NcChannel {
+    bool enabled = true;    ///< Cleared by the start-up for a channel that the drive lacks.
+    bool deployed = false;  ///< A deployment record names one of its objects.
+    CycParChannel cyclic;
+    CommandQueue queue;
+    MotionBits motion;
+    err_rec status;  ///< Of the running command.
+    ParameterList list;
+    uint8_t cyclic_send_stopped = 0;  ///< A bit for each of the eight cyclic senders that the drive has stopped.
+};
+
+}  // namespace krx

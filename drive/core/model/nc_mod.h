@@ -1,0 +1,156 @@
+// The record of one drive.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "drive/core/model/channels.h"
+#include "drive/core/model/configuration.h"
+#include "drive/core/model/nc_channel.h"
+#include "drive/core/model/nc_obj.h"
+#include "drive/core/model/net_trace_format.h"
+#include "drive/include/drive_info.h"
+#include "drive/include/entry_record.h"
+
+namespace krx {
+
+inline constexpr size_t kObjectsPerDrive = size_t{3} * kChannelsPerDrive;
+
+/// How telegrams reach the drive.
+enum class Transport : uint8_t { Powerlink = 0, InController = 1, Simulated = 2 };
+
+enum class NetInitReachedStep : uint16_t {
+    ReadBootState = 0,
+    Reset = 100,
+    Identify = 200,
+    Download = 300,
+    StartSystem = 400,
+    CyclicOperation = 500,
+    DefaultValues = 600,
+    InitialParameters = 700,
+    HardwareInfo = 750,
+    Started = 800,
+    QuickRestart = 900,  ///< Only ever a step to start from.
+};
+
+enum class BootState : uint16_t { Unknown = 0, BootLoader = 16, BootLoaderToReset = 17, System = 32 };
+
+enum class TcNetInitState : uint16_t {
+    AwaitCommands = 0,
+    CheckNode = 100,
+    AwaitBootState = 110,
+    ChooseStep = 200,
+    PostNetworkInit = 300,
+    AwaitNetworkInit = 310,
+    NoSystem = 400,
+    CancelForRestart = 1000,
+    AwaitCancelled = 1100,
+    ReadyForRestart = 1200,
+};
+
+/// Times are microseconds.
+struct DriveTiming {
+    uint32_t cycle = 0;  ///< Of the task class that serves the drive.
+    uint32_t max_cycle = 0;
+    uint32_t max_delay = 0;  ///< `max_cycle` and two cycles.
+    uint16_t cycles_per_100ms = 0;
+    uint16_t cyclic_timeout = 0;  ///< Cycles until a cyclic request counts as unanswered.
+    uint32_t network_cycle = 0;
+    uint32_t multiplex_factor = 1;
+};
+
+/// What `set_net_phase` keeps. The idle task and the NC application task write it in turns; any task reads it.
+struct DrivePhase {
+    std::atomic<NetPhase> coarse{NetPhase::Stopped};  ///< Stopped, Reinitialising or Running.
+    std::atomic<NetPhase> detailed{NetPhase::Stopped};
+    std::atomic<bool> initialised{false};
+    std::atomic<bool> drive_status{false};  ///< The drive is known to answer.
+    std::atomic<bool> system_restarted{false};
+    uint16_t status_bits = 0;
+};
+
+/// The idle task's while it starts the drive. The atomic members are also written by actions.
+struct DriveBoot {
+    err_rec error;  ///< Why the drive dropped out of the start-up.
+    std::atomic<BootState> state{BootState::Unknown};
+    std::atomic<NetInitReachedStep> reached_step{NetInitReachedStep::ReadBootState};
+    std::atomic<bool> skip{false};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> was_running{false};
+    bool no_usable_system = false;
+};
+
+/// What the start-up has learnt about the drive.
+struct DriveIdentity {
+    static constexpr uint8_t kUnknownType = 255;
+    static constexpr uint8_t kInControllerType = 128;
+    static constexpr uint8_t kSimulatedType = 129;
+
+    uint8_t hardware_type = kUnknownType;
+    uint8_t hardware_revision = 0;
+    uint16_t system_version = 0;
+    NcDriveInfo info{};
+};
+
+/// Brings one drive back while the others run.
+struct DriveReinit {
+    enum class Request : uint8_t { None = 0, Made = 1, Taken = 2 };
+    enum class Handshake : uint8_t { Idle = 0, Posted = 1, Answered = 2 };
+
+    BusyFlag busy{0};                                   ///< Claimed by an action, or set by the phase change.
+    std::atomic<Request> request{Request::None};        ///< Made by an action, taken by the NC application task.
+    NcAction action{};                                  ///< Written before `request`.
+    std::atomic<Handshake> handshake{Handshake::Idle};  ///< Posted by the NC application task, ended by the idle task.
+    std::atomic<TcNetInitState> state{TcNetInitState::AwaitCommands};
+    std::atomic<uint32_t> delay{0};  ///< Cycles. The idle task writes it and `state` when a start-up ends.
+};
+
+/// The NC application task's, but for the two flags that the first queued action sets.
+struct LiveSign {
+    uint32_t word = 0;   ///< Written by the network driver; it changes with every frame from the drive.
+    uint16_t limit = 0;  ///< Cycles that it may stand still.
+    std::atomic<bool> report_into_objects{false};
+    std::atomic<bool> send_time{false};  ///< The drive is still to be told to supervise the controller.
+};
+
+struct NcMod {
+    nc_list* manager = nullptr;
+    NcDriveKind kind{};
+    uint8_t interface_index = 0;
+    uint8_t node = 0;
+    uint8_t bus = 0;  ///< The network driver's number of the interface.
+    Transport transport = Transport::Powerlink;
+    uint8_t task_class = 0;     ///< Of a virtual drive's interface.
+    uint8_t channel_count = 0;  ///< Channels from this one on get no cyclic work.
+    NetworkInitSettings network_init;
+    bool reserved_ids_allowed = false;      ///< For the PLCopen library to set.
+    std::atomic<bool> trace_blocks{false};  ///< Downloaded sequences go into the network trace; set by an action.
+    uint8_t objects_without_mapping = 0;    ///< Under "Krx10GlVarCritS".
+    err_rec init_error;                     ///< With one, the drive is never started.
+
+    std::span<NcObj> objects;  ///< Three axes, three virtual axes, three drive modules.
+    std::array<NcChannel, kChannelsPerDrive> channels;
+    NcActionEntryRecord entries{};
+    NetTraceIdents idents{};
+    DriveTiming timing;
+    DrivePhase phase;
+    DriveBoot boot;
+    DriveIdentity identity;
+    DriveReinit reinit;
+    LiveSign live_sign;
+    AcycChannel acyclic;
+
+    bool is_virtual() const { return transport != Transport::Powerlink; }
+
+    NcObj& axis(size_t channel) const { return objects[channel]; }
+    NcObj& virtual_axis(size_t channel) const { return objects[kChannelsPerDrive + channel]; }
+    NcObj& module(size_t channel) const { return objects[size_t{2} * kChannelsPerDrive + channel]; }
+    std::span<NcObj> axes_and_virtual_axes() const { return objects.first(size_t{2} * kChannelsPerDrive); }
+
+    NcChannel& channel_of(const NcObj& object) { return channels[object.channel]; }
+};
+
+}  // namespace krx

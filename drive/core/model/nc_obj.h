@@ -1,0 +1,164 @@
+// An NC object: an axis, a virtual axis, a drive module, a trace object or the manager object.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "drive/core/model/command_slot.h"
+#include "drive/core/model/configuration.h"
+#include "drive/core/model/nc_fifo.h"
+#include "drive/include/axis_struct.h"
+#include "drive/include/entry_record.h"
+#include "drive/include/manager_struct.h"
+#include "drive/include/module_struct.h"
+#include "drive/include/trace_struct.h"
+#include "platform/clock.h"
+
+namespace krx {
+
+struct NcMod;
+
+struct err_rec_entry {
+    err_rec record;
+    SiosTime time;  ///< Zero on a system without `siosClockGetTime`.
+};
+
+inline constexpr size_t kErrorFifoCapacity = 20;
+
+/// The errors behind the one that the message block shows. Under "Krx10GlVarCritS".
+struct ErrorQueue {
+    std::array<err_rec_entry, kErrorFifoCapacity> entries{};
+    nc_fifo<err_rec_entry> fifo{.records = entries.data(), .capacity = entries.size()};
+};
+
+/// The bits of `AxisWork::initialised_groups`.
+enum ParameterGroupBit : uint8_t {
+    kLimitsGroup = 1U << 0,
+    kControllerGroup = 1U << 1,
+    kEncoderGroup = 1U << 2,
+    kDigitalInputsGroup = 1U << 3,
+    kStopGroup = 1U << 4,
+    kHomingGroup = 1U << 5,
+    kBasisMoveGroup = 1U << 6,
+
+    kAxisGroups = 0x7F,
+    kVirtualAxisGroups = kLimitsGroup | kStopGroup | kBasisMoveGroup,
+};
+
+enum class HomingState : uint8_t { Idle = 0, Ended = 1, StatusQueued = 2, Commanded = 10, AwaitingEnd = 20 };
+
+/// How a halt is sent. The manager only ever asks for the plain one; the PLCopen library may choose the others.
+struct HaltRequest {
+    static constexpr uint8_t kWithoutData = 1U << 0;
+
+    uint8_t mode = 0;  ///< 0: the structure's stop command. Otherwise `value`, unless `kWithoutData` is set.
+    bool requested = false;
+    uint32_t value = 0;
+};
+
+/// `NcAxisBasisMove::factors` as the drive has them; the channel step sends them again when they differ.
+struct FactorWatch {
+    std::array<uint16_t, 2> sent{};
+    uint16_t delay = 0;  ///< Cycles until a difference is sent.
+    bool blocked = false;
+};
+
+/// Tells the PLCopen library how an initialisation ended. Written only when that library is present.
+struct InitReport {
+    bool error = false;
+    bool done = false;
+};
+
+/// What the manager keeps of an axis or a virtual axis. Under "Krx10GlVarCritS" or the object's command slot.
+struct AxisWork {
+    uint8_t initialised_groups = 0;
+    InitReport init_report;
+    uint8_t controller_mode = 1;  ///< The one that the drive is known to be in.
+    uint32_t general_status = 0;  ///< As last read after the controller group.
+    FactorWatch factors;
+    HomingState homing = HomingState::Idle;
+    HaltRequest halt;
+    NcMoveIdentification saved_move{};  ///< Put back when a start or a halt fails.
+    bool no_automatic_error_read = false;
+    NcServiceRecord request{};  ///< The application's record, as it was when the action came.
+    NcTransferDescriptor transfer{};
+    NcMsgBlock text_snapshot{};
+    err_rec idle_status;  ///< The result of a command's idle-task job; the job's own until it sets the step.
+};
+
+/// Whether commands reach the object. Single bytes, written without a lock by the phase changes and by allocation.
+struct ObjectAccess {
+    std::atomic<bool> usable{false};  ///< Its command slots may be claimed.
+    std::atomic<bool> allocated{false};
+    std::atomic<bool> network_not_ready{false};
+    std::atomic<bool> usable_without_network{false};  ///< By the application's request or the NC test's.
+    bool in_use_without_mapping = false;              ///< Under "Krx10GlVarCritS".
+};
+
+/// An object on a channel that its drive does not have is told so once.
+enum class MissingChannelReport : uint8_t { None = 0, Due = 1, Done = 2 };
+
+struct NcObj {
+    NcObjHead head{};  ///< Motion libraries read this.
+    NcObjType type{};
+    uint8_t channel = 0;  ///< From 0. Tells the two trace objects apart.
+    NcSoftwareId software_id = NcSoftwareId::Manager;
+    NcMod* drive = nullptr;           ///< The global objects have the manager's global drive record.
+    NcObjDepl* deployment = nullptr;  ///< Null when no deployment record names the object.
+
+    ObjectAccess access;
+    MissingChannelReport missing_channel = MissingChannelReport::None;
+    CommandSlot<NcCmdCode> command;
+    CommandSlot<NcHprioCode> hprio;
+    ErrorQueue errors;
+    AxisWork work;
+
+    NcObj() = default;
+    NcObj(const NcObj&) = delete;
+    NcObj& operator=(const NcObj&) = delete;
+
+    bool is_virtual_axis() const { return type == NcObjType::VirtualAxis; }
+    bool has_axis_struct() const { return type == NcObjType::Axis || is_virtual_axis(); }
+
+    // The application structure that the manager drives. The caller knows the object's type.
+    NcStructHeader& header() const { return *head.application; }
+    NcAxisStruct& axis() const { return *reinterpret_cast<NcAxisStruct*>(head.application); }
+    NcModuleStruct& module() const { return *reinterpret_cast<NcModuleStruct*>(head.application); }
+    NcTraceStruct& trace() const { return *reinterpret_cast<NcTraceStruct*>(head.application); }
+    NcManagerStruct& manager_struct() const { return *reinterpret_cast<NcManagerStruct*>(head.application); }
+
+    NcMsgBlock& message() const {
+        switch (type) {
+            case NcObjType::Module: return module().message;
+            case NcObjType::Trace: return trace().message;
+            case NcObjType::Manager: return manager_struct().message;
+            default: return axis().message;
+        }
+    }
+
+    /// The object's bit in the `MotionBits` of its channel.
+    uint8_t channel_bit() const { return is_virtual_axis() ? 0x40 : 0x80; }
+
+    /// The "extra" byte of network-trace records about this object.
+    uint8_t trace_extra() const { return static_cast<uint8_t>(type); }
+};
+static_assert(std::is_standard_layout_v<NcObj> && offsetof(NcObj, head) == 0);
+
+/// The object behind the address of an application structure, or the reason why there is none.
+struct HandleLookup {
+    NcObj* object = nullptr;
+    NcIfResult result = NcIfResult::Ok;
+};
+
+[[nodiscard]] inline HandleLookup object_of_handle(const NcStructHeader* handle) {
+    if (handle == nullptr) return {.result = NcIfResult::InvalidHandle};
+    NcObj* object = handle->object;
+    if (object == nullptr) return {.result = NcIfResult::NullObject};
+    if (object->head.self != object) return {.result = NcIfResult::InvalidHandle};
+    return {.object = object};
+}
+
+}  // namespace krx
