@@ -133,6 +133,8 @@ bool FileWriter::append(Bytes data, err_rec& status) {
     return file_.nc_file_write(std::exchange(offset_, offset_ + data.size()), data, status);
 }
 
-bool FileWriter::flush(err_rec& status) { return append(staging_.first(std::exchange(fill_, 0)), status); }
+bool FileWriter::flush(err_rec& status) {
+    return append(staging_.first(std::exchange(fill_, 0)), status);
+}
 
 }  // namespace krx

@@ -11,7 +11,9 @@ DateRecord nc_get_date_time() {
     return {now.year, now.month, now.day, now.hour, now.minute, now.second, static_cast<uint8_t>(now.millisecond / 10)};
 }
 
-T5Date nc_get_date_time_t5() { return nc_pack_date_time_t5(nc_get_date_time()); }
+T5Date nc_get_date_time_t5() {
+    return nc_pack_date_time_t5(nc_get_date_time());
+}
 
 FixedText<31> nc_KxModDefaultNameDateTimeKey(std::string_view suffix) {
     const DateRecord now = nc_get_date_time();
