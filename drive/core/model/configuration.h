@@ -93,6 +93,7 @@ struct ManagerFlags {
         kResetBootLoaderToo = 1U << 2,
         kNoCyclicModuleDataRead = 1U << 3,
         kNoLiveSignSupervision = 1U << 8,
+        kDumpHardwareTree = 1U << 21,
         kUserLogEvents = 1U << 22,
         kIoImageForbidden = 1U << 30,
         kIoImageRequested = 1U << 31,

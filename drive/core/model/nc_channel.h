@@ -41,10 +41,19 @@ struct CommandQueue {
     NcObj* hprio_current = nullptr;
 };
 
+/// The channel's status word, as the NC application task last took it from the frame.
+struct StatusWatch {
+    static constexpr uint32_t kNothingTraced = 0xFFFF'FFFF;
+
+    DriveStatus current{};
+    uint32_t previous = kNothingTraced;  ///< As last traced. The idle task's while it starts the drive.
+};
+
 struct NcChannel {
     bool enabled = true;    ///< Cleared by the start-up for a channel that the drive lacks.
     bool deployed = false;  ///< A deployment record names one of its objects.
     CycParChannel cyclic;
+    StatusWatch status_watch;
     CommandQueue queue;
     MotionBits motion;
     err_rec status;  ///< Of the running command.

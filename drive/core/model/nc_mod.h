@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
+#include "drive/core/model/boot_records.h"
 #include "drive/core/model/channels.h"
 #include "drive/core/model/configuration.h"
 #include "drive/core/model/nc_channel.h"
@@ -69,11 +71,16 @@ struct DrivePhase {
     std::atomic<bool> initialised{false};
     std::atomic<bool> drive_status{false};  ///< The drive is known to answer.
     std::atomic<bool> system_restarted{false};
+    std::atomic<bool> cyclic_service{false};  ///< Chooses which data segments the network trace leaves out.
+    std::atomic<bool> channel_usable{false};  ///< Lists may be sent through the I/O image.
     uint16_t status_bits = 0;
 };
 
 /// The idle task's while it starts the drive. The atomic members are also written by actions.
 struct DriveBoot {
+    enum class Prologue : uint8_t { None, Accepted, Excluded };
+    static constexpr uint16_t kNothingTraced = 0xFFFF;
+
     err_rec error;  ///< Why the drive dropped out of the start-up.
     std::atomic<BootState> state{BootState::Unknown};
     std::atomic<NetInitReachedStep> reached_step{NetInitReachedStep::ReadBootState};
@@ -81,6 +88,18 @@ struct DriveBoot {
     std::atomic<bool> stop{false};
     std::atomic<bool> was_running{false};
     bool no_usable_system = false;
+    Prologue prologue = Prologue::None;  ///< This and `restore` are set by the NC application task, before a restart.
+    bool restore = false;                ///< It keeps running through the restart.
+    std::atomic<uint16_t> traced_node_state{kNothingTraced};  ///< Written by both tasks.
+
+    bool waiting = false;
+    uint32_t timer_start = 0;                ///< Ticks.
+    std::optional<uint32_t> general_status;  ///< As last traced.
+    BootStateRead state_read;
+    DriveFirmware firmware;
+    DriveDownload download;
+    BootCycPar list;
+    HardwareSurvey survey;
 };
 
 /// What the start-up has learnt about the drive.
@@ -99,6 +118,7 @@ struct DriveIdentity {
 struct DriveReinit {
     enum class Request : uint8_t { None = 0, Made = 1, Taken = 2 };
     enum class Handshake : uint8_t { Idle = 0, Posted = 1, Answered = 2 };
+    static constexpr uint16_t kNothingTraced = 0xFFFF;
 
     BusyFlag busy{0};                                   ///< Claimed by an action, or set by the phase change.
     std::atomic<Request> request{Request::None};        ///< Made by an action, taken by the NC application task.
@@ -106,14 +126,21 @@ struct DriveReinit {
     std::atomic<Handshake> handshake{Handshake::Idle};  ///< Posted by the NC application task, ended by the idle task.
     std::atomic<TcNetInitState> state{TcNetInitState::AwaitCommands};
     std::atomic<uint32_t> delay{0};  ///< Cycles. The idle task writes it and `state` when a start-up ends.
+    std::atomic<uint16_t> traced_state{kNothingTraced};
 };
 
 /// The NC application task's, but for the two flags that the first queued action sets.
 struct LiveSign {
     uint32_t word = 0;   ///< Written by the network driver; it changes with every frame from the drive.
     uint16_t limit = 0;  ///< Cycles that it may stand still.
+    uint8_t misses = 0;  ///< Cycles that it has stood still. The idle task clears it before the drive runs.
     std::atomic<bool> report_into_objects{false};
     std::atomic<bool> send_time{false};  ///< The drive is still to be told to supervise the controller.
+};
+
+/// The cyclic parameter channel through the I/O image.
+struct DriveIoImage {
+    bool enabled = false;
 };
 
 struct NcMod {
@@ -121,7 +148,8 @@ struct NcMod {
     NcDriveKind kind{};
     uint8_t interface_index = 0;
     uint8_t node = 0;
-    uint8_t bus = 0;  ///< The network driver's number of the interface.
+    uint8_t bus = 0;          ///< The network driver's number of the interface.
+    uint32_t node_ident = 0;  ///< The network driver's ident of the node.
     Transport transport = Transport::Powerlink;
     uint8_t task_class = 0;     ///< Of a virtual drive's interface.
     uint8_t channel_count = 0;  ///< Channels from this one on get no cyclic work.
@@ -141,6 +169,7 @@ struct NcMod {
     DriveIdentity identity;
     DriveReinit reinit;
     LiveSign live_sign;
+    DriveIoImage io_image;
     AcycChannel acyclic;
 
     bool is_virtual() const { return transport != Transport::Powerlink; }

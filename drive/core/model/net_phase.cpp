@@ -1,0 +1,181 @@
+// The phase changes of a drive.
+#include "drive/core/model/net_phase.h"
+
+#include <mutex>
+
+#include "drive/core/model/net_trace.h"
+
+namespace krx {
+namespace {
+
+constexpr uint32_t kReinitDelayIn100ms = 5;
+
+/// A queued command keeps its slot until its last step releases it.
+template <typename Code>
+void open_slot(CommandSlot<Code>& slot) {
+    if (!slot.queued()) slot.busy = 0;
+}
+
+void open_object(NcObj& object) {
+    object.access.usable = true;
+    open_slot(object.command);
+    open_slot(object.hprio);
+}
+
+void close_object(NcObj& object) {
+    object.access.usable = false;
+    object.command.busy = 1;
+    object.hprio.busy = 1;
+}
+
+template <typename Code>
+void drop_if_queued(CommandSlot<Code>& slot) {
+    if (!slot.queued()) return;
+    slot.pending = 0;
+    slot.restart();
+}
+
+void reset_channel(NcChannel& channel) {
+    channel.queue = {};
+    channel.motion = {};
+    channel.status_watch.current = {};
+    channel.cyclic.outstanding = false;
+
+    // A drive may serve whatever it finds in its first frame, so leave a harmless request there.
+    CycTelegram& telegram = channel.cyclic.output.telegram;
+    telegram.par_id = DrvParId::BootState;
+    telegram.kind = static_cast<uint8_t>(Access::Read);
+    telegram.counter = 0;
+}
+
+void enter_stopped(NcMod& drive) {
+    drive.phase.coarse = NetPhase::Stopped;
+    drive.reinit.traced_state = DriveReinit::kNothingTraced;
+    drive.boot.traced_node_state = DriveBoot::kNothingTraced;
+    for (NcObj& object : drive.objects) {
+        object.access.network_not_ready = true;
+        if (object.access.allocated) {
+            object.access.usable_without_network = true;
+            open_object(object);
+        } else {
+            close_object(object);
+        }
+    }
+    drive.reinit.busy = 0;
+    drive.phase.drive_status = false;
+    drive.reinit.request = DriveReinit::Request::None;
+}
+
+void enter_reinitialising(NcMod& drive) {
+    drive.phase.coarse = NetPhase::Reinitialising;
+    drive.phase.channel_usable = false;
+    for (NcChannel& channel : drive.channels) reset_channel(channel);
+    // The queues no longer count these commands, so nothing would ever end them.
+    for (NcObj& object : drive.axes_and_virtual_axes()) {
+        drop_if_queued(object.command);
+        drop_if_queued(object.hprio);
+    }
+    drive.phase.drive_status = false;
+    drive.reinit.busy = 1;
+    for (NcObj& object : drive.objects) {
+        object.access.network_not_ready = true;
+        close_object(object);
+    }
+}
+
+void enter_running(NcMod& drive) {
+    drive.phase.coarse = NetPhase::Running;
+    for (NcObj& object : drive.objects) {
+        if (!drive.channel_of(object).enabled) continue;
+        object.access.network_not_ready = false;
+        object.access.usable_without_network = false;
+        open_object(object);
+    }
+    drive.boot.reached_step = NetInitReachedStep::Started;
+    drive.reinit.state = TcNetInitState::AwaitCommands;
+    drive.reinit.handshake = DriveReinit::Handshake::Idle;
+    drive.reinit.request = DriveReinit::Request::None;
+    restart_reinit_delay(drive);
+    drive.reinit.busy = 0;
+    drive.phase.drive_status = true;
+    drive.phase.channel_usable = true;
+}
+
+/// `Running` is shown by the channel step, in the cycle from which the object is served.
+template <typename Network>
+void show_phase(Network& network, bool enabled, NetPhase phase) {
+    if (enabled && phase == NetPhase::Running) return;
+    network.initialised = 0;
+    network.phase = enabled ? phase : NetPhase::Stopped;
+}
+
+void show_in_axis(const NcMod& drive, NcAxisNetwork& network, bool enabled, NetPhase phase) {
+    if (!enabled) {
+        network.drive_status = 0;
+        return;
+    }
+    if (phase != NetPhase::Running) network.drive_status = drive.phase.drive_status;
+    if (phase != NetPhase::Stopped) network.status_bits = drive.phase.status_bits;
+    const bool shown_running = network.initialised == 1;
+    network.reached_step =
+        shown_running ? uint16_t{drive.io_image.enabled} : static_cast<uint16_t>(drive.boot.reached_step.load());
+}
+
+void show_in_objects(NcMod& drive, NetPhase phase) {
+    for (size_t channel = 0; channel < kChannelsPerDrive; ++channel) {
+        const bool enabled = drive.channels[channel].enabled;
+        for (const NcObj* object : {&drive.axis(channel), &drive.virtual_axis(channel)}) {
+            NcAxisNetwork& network = object->axis().network;
+            show_phase(network, enabled, phase);
+            network.system_restarted = enabled && drive.phase.system_restarted;
+        }
+        show_in_axis(drive, drive.axis(channel).axis().network, enabled, phase);
+        show_phase(drive.module(channel).module().network, enabled, phase);
+    }
+}
+
+}  // namespace
+
+void set_net_phase(NcMod& drive, NetPhase phase) {
+    write_info_net_trace_pardat1B(drive, TraceScope::Drive, 0, 0, NetTraceCode::NetPhase, static_cast<uint8_t>(phase));
+
+    const std::lock_guard lock(drive.manager->locks.global_data);
+    drive.phase.cyclic_service = phase == NetPhase::Running;
+    drive.phase.initialised = phase == NetPhase::Running;
+    drive.phase.detailed = phase;
+    switch (phase) {
+        case NetPhase::Stopped: enter_stopped(drive); break;
+        case NetPhase::Reinitialising: enter_reinitialising(drive); break;
+        case NetPhase::Running: enter_running(drive); break;
+        default: break;
+    }
+    show_in_objects(drive, phase);
+}
+
+void restart_reinit_delay(NcMod& drive) {
+    drive.reinit.delay = kReinitDelayIn100ms * drive.timing.cycles_per_100ms;
+}
+
+void DeleteInitStatusAxObj(NcObj& object) {
+    NcAxisStruct& axis = object.axis();
+    axis.global.initialised = 0;
+    axis.digital_inputs.initialised = 0;
+    axis.encoder.initialised = 0;
+    axis.limits.initialised = 0;
+    axis.controller.initialised = 0;
+    axis.stop.initialised = 0;
+    axis.homing.initialised = 0;
+    axis.basis_move.initialised = 0;
+    object.work.initialised_groups &= static_cast<uint8_t>(~kAxisGroups);
+}
+
+void NetworkInit_ResetUserStatusNcMod(NcMod& drive) {
+    for (NcObj& object : drive.axes_and_virtual_axes()) {
+        DeleteInitStatusAxObj(object);
+        if (!object.is_virtual_axis()) continue;
+        object.axis().simulation.on = 0;
+        object.axis().controller.on = 0;
+    }
+}
+
+}  // namespace krx

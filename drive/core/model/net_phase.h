@@ -1,0 +1,21 @@
+// A drive's network phase, and what it means for the drive's NC objects. Any task may call these functions.
+#pragma once
+
+#include "drive/core/model/nc_list.h"
+
+namespace krx {
+
+/// Sets the phase and shows it in the application structures. Only `Stopped`, `Reinitialising` and `Running` change
+/// the coarse phase and decide whether the objects take commands.
+void set_net_phase(NcMod& drive, NetPhase phase);
+
+/// Starts the half second that the re-initialisation waits before it looks at the node.
+void restart_reinit_delay(NcMod& drive);
+
+/// Forgets which parameter groups of an axis or a virtual axis the drive has been sent.
+void DeleteInitStatusAxObj(NcObj& object);
+
+/// Forgets what a restart makes the drive forget.
+void NetworkInit_ResetUserStatusNcMod(NcMod& drive);
+
+}  // namespace krx
