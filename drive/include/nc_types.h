@@ -163,6 +163,11 @@ struct NcDataObject {
     std::array<char, 32> device;  ///< 40
     NcDataObjectType type;        ///< 72
     NcDataObjectFormat format;    ///< 74
+
+    void clear_result() {
+        ident = 0;
+        done = error = 0;
+    }
 };
 static_assert(kIsSharedRecord<NcDataObject, 76> && offsetof(NcDataObject, type) == 72);
 

@@ -101,7 +101,6 @@ NcIfResult Axis::read_parameter(DrvParId id, void* value) const {
 NcIfResult Axis::write_parameter_text(DrvParId id, std::string_view text) const {
     auto& field = (*this)->service.text;
     if (text.size() >= field.size()) return NcIfResult::InvalidLength;
-    if (!service_ended()) return NcIfResult::Busy;
     field = {};
     text.copy(field.data(), text.size());
     return service(NcAction::WriteText, id, nullptr);

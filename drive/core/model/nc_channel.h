@@ -6,6 +6,7 @@
 #include "drive/core/model/channels.h"
 #include "drive/core/model/nc_obj.h"
 #include "drive/core/model/parameter_list.h"
+#include "drive/include/drive_info.h"
 
 namespace krx {
 
@@ -54,6 +55,7 @@ struct NcChannel {
     bool deployed = false;  ///< A deployment record names one of its objects.
     CycParChannel cyclic;
     StatusWatch status_watch;
+    NcSafetyRecord safety{};
     CommandQueue queue;
     MotionBits motion;
     err_rec status;  ///< Of the running command.

@@ -69,6 +69,7 @@ struct ManagerCycle {
     std::atomic<uint32_t> counter{0};  ///< Written by the NC application task.
     uint32_t system_time = 0;          ///< Written by the network driver or, with `own_time`, by that task.
     bool own_time = false;
+    std::atomic<bool> in_application_hook{false};  ///< Set by that task while it calls the motion library's hook.
 };
 
 struct ManagerStartup {
@@ -112,6 +113,8 @@ struct nc_list {
     std::span<PlkIf> plk_interfaces;
     std::span<HvlIf> hvl_interfaces;
     std::span<NcObjDepl> deployment;
+    void* config_copy = nullptr;      ///< The configuration data, for motion libraries that ask for them.
+    uint32_t* cnc_objects = nullptr;  ///< A count, then the handle of each axis that is enabled for a CNC system.
 
     std::span<NcMod> drives;   ///< Never empty. By interface, nodes ascending.
     std::span<NcObj> objects;  ///< Those of the drives, then the trace object and the manager object.

@@ -72,6 +72,19 @@ struct InitReport {
     bool done = false;
 };
 
+/// The set-up that the drive runs for an axis.
+struct SetupWork {
+    /// As the command's option: the idle task collects the initial parameters first.
+    static constexpr uint8_t kCollectFirst = 255;
+
+    NcObj* holder = nullptr;  ///< Whose axis structure has the set-up's inputs and gets its results.
+    NcSetupCode code = NcSetupCode::None;
+    uint16_t status = 0;   ///< That of the code's block.
+    bool running = false;  ///< The channel step has the drive's state polled.
+    uint16_t poll_period = 0;
+    uint16_t poll_countdown = 0;  ///< Cycles.
+};
+
 /// What the manager keeps of an axis or a virtual axis. Under "Krx10GlVarCritS" or the object's command slot.
 struct AxisWork {
     uint8_t initialised_groups = 0;
@@ -85,6 +98,7 @@ struct AxisWork {
     bool no_automatic_error_read = false;
     NcServiceRecord request{};  ///< The application's record, as it was when the action came.
     NcTransferDescriptor transfer{};
+    SetupWork setup;
     NcMsgBlock text_snapshot{};
     err_rec idle_status;  ///< The result of a command's idle-task job; the job's own until it sets the step.
 };
@@ -95,6 +109,7 @@ struct ObjectAccess {
     std::atomic<bool> allocated{false};
     std::atomic<bool> network_not_ready{false};
     std::atomic<bool> usable_without_network{false};  ///< By the application's request or the NC test's.
+    std::atomic<bool> exclusive{false};               ///< The commissioning tool has the axis to itself.
     bool in_use_without_mapping = false;              ///< Under "Krx10GlVarCritS".
 };
 
