@@ -95,18 +95,19 @@ void tlsf_free(void* memory) {
     heap().free(Heap::Kind::General, memory);
 }
 
-void* SM_malloc(uint32_t partition, uint32_t size) {
-    if (call_fails(__func__) || partition != SM_PARTITION_SYSTEM) return nullptr;
-    return heap().allocate(Heap::Kind::System, size);
+uint16_t SM_malloc(uint32_t partition, uint32_t size, void** memory) {
+    const bool refused = call_fails(__func__) || partition != SM_PARTITION_SYSTEM;
+    *memory = refused ? nullptr : heap().allocate(Heap::Kind::System, size);
+    return *memory != nullptr ? SM_OK : SM_E_NO_MEMORY;
 }
 
-void SM_free(uint32_t partition, void* memory, uint32_t size) {
-    platform_call(__func__);
-    if (memory == nullptr) return;
+uint16_t SM_free(uint32_t partition, void* memory, uint32_t size) {
+    if (call_fails_if_named(__func__) || memory == nullptr) return SM_E_BAD_BLOCK;
     if (partition != SM_PARTITION_SYSTEM || size != heap().size_of(Heap::Kind::System, memory)) {
         trap("frees system memory with another partition or size than it was allocated with");
     }
     heap().free(Heap::Kind::System, memory);
+    return SM_OK;
 }
 
 }  // extern "C"
