@@ -76,9 +76,8 @@ struct ManagerStartup {
     NetworkInitSettings settings;
     std::atomic<BasisInitState> state{BasisInitState::NotRequested};
     std::atomic<BasisInitState> restart{BasisInitState::RestartAll};  ///< Written by an action, before `state`.
-    std::atomic<bool> needed{false};            ///< Some drive has to be booted; set by both tasks.
-    std::atomic<bool> data_block_lists{false};  ///< They are to be sent; set by both tasks.
-    bool system_on_target = false;              ///< The idle task's, like the next one.
+    std::atomic<bool> needed{false};  ///< Some drive has to be booted; set by both tasks.
+    bool system_on_target = false;    ///< The idle task's, like the next one.
     bool missing_system_logged = false;
 };
 
