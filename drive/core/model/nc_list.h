@@ -14,6 +14,7 @@
 #include "drive/core/model/net_trace_ring.h"
 #include "drive/core/support/critical_section.h"
 #include "drive/core/support/platform_functions.h"
+#include "drive/tables/text_tables.h"
 #include "platform/powerlink.h"
 
 namespace krx {
@@ -129,6 +130,9 @@ struct nc_list {
     net_trace trace;
     TransferQueue transfers;
     MultiAxisTraceState multi_axis_trace;
+
+    etx_ele* text_tables = nullptr;  ///< A list, complete after init phase 0.
+    etx_ele built_in_texts;
 
     NcMod& first_drive() const { return drives.front(); }
     NcObj& trace_object() const { return objects[objects.size() - 2]; }

@@ -3,6 +3,7 @@
 
 #include "drive/core/model/entry_chain.h"
 #include "drive/core/model/nc_list.h"
+#include "drive/core/runtime/idle_handlers.h"
 #include "platform/kernel.h"
 #include "platform/system.h"
 
@@ -25,9 +26,11 @@ void switch_object(NcObj& object, NcAction action) {
     }
 }
 
-void dispatch([[maybe_unused]] nc_list& manager, const NcIdleTaskMsg& message) {
+void dispatch(nc_list& manager, const NcIdleTaskMsg& message) {
     const auto [code, a, b, c] = message;
     switch (code) {
+        case IdleCode::MessageText:
+            return handle_message_text(manager, *a.pointer<NcMsgBlock>(), b.pointer<NcMsgBlock>());
         case IdleCode::SwitchObject: return switch_object(*a.pointer<NcObj>(), b.value<NcAction>());
         default: return;
     }
