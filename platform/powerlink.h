@@ -19,9 +19,10 @@ namespace pl {
 /// What every function except plState returns.
 using Status = uint32_t;
 inline constexpr Status kOk = 0;
-inline constexpr Status kBadArgument = 20900;     ///< A null pointer, a wrong record size or a malformed name.
-inline constexpr Status kUnknownDevice = 20901;   ///< No such interface, bus or station.
-inline constexpr Status kBadHandle = 20902;       ///< Not an ident or handle of the kind that the call needs.
+inline constexpr Status kBadArgument = 20900;    ///< A null pointer, a wrong record size or a malformed name.
+inline constexpr Status kUnknownDevice = 20901;  ///< No such interface, bus or station.
+inline constexpr Status kBadHandle = 20902;      ///< Not an ident or handle of the kind that the call needs.
+inline constexpr Status kNoResources = 20903;
 inline constexpr Status kNotImplemented = 20906;  ///< This generation of the driver lacks the action or variable.
 inline constexpr Status kOutsideImage = 20910;    ///< A channel variable passes the end of the node's frame.
 inline constexpr Status kNothingReceived = 20917;
@@ -31,7 +32,7 @@ inline constexpr Status kStationNotActive = 20925;
 inline constexpr Status kNoPdoMapping = 20933;
 inline constexpr Status kWrongAccess = 20953;
 
-inline constexpr uint8_t kManagingNode = 240;  ///< The controller itself.
+inline constexpr uint8_t kManagingNode = 254;  ///< The controller itself; stations have 1 to 253.
 inline constexpr uint8_t kErrorSinkNode = 252;
 inline constexpr uint8_t kBroadcastNode = 255;
 
@@ -188,7 +189,7 @@ pl::Status plConfig(const char* interface, const void* configuration, uint32_t s
 /// Inputs are copied in before the class's work, outputs are copied out after it. `memory` may be unaligned and must
 /// stay valid until the variable is deleted. `handle` is never 0, and is left alone on a failure.
 ///
-///   "%QBPL<bus>.<node>.<offset>:SINT[<length>]"  bytes of the frame to a node; node 240 is the broadcast frame
+///   "%QBPL<bus>.<node>.<offset>:SINT[<length>]"  bytes of the frame to a node; node 254 is the broadcast frame
 ///   "%IBPL<bus>.<node>.<offset>:SINT[<length>]"  bytes of the frame from a node; they keep their value while it is
 ///   lost
 ///   "%RBPL<bus>.<node>.<offset>:SINT[<length>]"  reads back bytes of the frame to a node
