@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "drive/core/model/channels.h"
 #include "drive/core/model/nc_obj.h"
@@ -51,8 +52,10 @@ struct StatusWatch {
 };
 
 struct NcChannel {
-    bool enabled = true;    ///< Cleared by the start-up for a channel that the drive lacks.
-    bool deployed = false;  ///< A deployment record names one of its objects.
+    bool enabled = true;                      ///< Cleared by the start-up for a channel that the drive lacks.
+    bool deployed = false;                    ///< A deployment record names one of its objects.
+    bool virtual_axis = false;                ///< The project has its virtual axis: deployed, or given init parameters.
+    std::optional<uint32_t> parameter_table;  ///< Where its first entry lies in the manager's `parameter_tables`.
     CycParChannel cyclic;
     StatusWatch status_watch;
     NcSafetyRecord safety{};

@@ -2,6 +2,7 @@
 // that its spans refer to, and it is never freed.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -13,6 +14,7 @@
 #include "drive/core/model/nc_task.h"
 #include "drive/core/model/net_trace_ring.h"
 #include "drive/core/support/critical_section.h"
+#include "drive/core/support/module_lookup.h"
 #include "drive/core/support/platform_functions.h"
 #include "drive/tables/text_tables.h"
 #include "platform/powerlink.h"
@@ -60,6 +62,7 @@ struct ManagerTasks {
     nc_task link;
     nc_task idle;
     RtkIdent idle_fifo = 0;
+    std::atomic<bool> released{false};  ///< Set at the end of init phase 1; until then the cyclic tasks do nothing.
 };
 
 /// The manager's task class. Times are microseconds.
@@ -102,19 +105,61 @@ struct MultiAxisTraceState {
     bool save_at_end = false;
 };
 
+/// How the commissioning tool and the motion libraries identify the manager; the entry record leads to it.
+struct NcLinkHeader {
+    uint8_t laid_out = 0;
+    uint8_t phase1_reached = 0;
+    uint16_t manager_version = 0;
+    uint16_t request = 0;
+    uint16_t result = 0;
+    uint16_t fifo_status = 0;
+};
+
+/// The two buffers that a motion library may use for the upload of a single-drive trace.
+struct SharedBuffers {
+    uint16_t* size = nullptr;  ///< Of each; the buffers follow it.
+    std::array<uint8_t*, 2> buffers{};
+};
+
+/// A copy of the first init-parameter module that was entered for a type of object; new ones are modelled on it.
+struct InitParTemplate {
+    bool entered = false;
+    uint16_t allocation_status = 0;  ///< Not 0 when there was no memory for the copy.
+    Bytes image;                     ///< The module up to the end of section 2.
+    uint32_t section_offset = 0;     ///< Of section 2 in `image`.
+};
+
+struct InitParTemplates {
+    InitParTemplate axis;
+    InitParTemplate virtual_axis;
+};
+
+/// The task classes of the drives in the controller. Times are microseconds.
+struct HvlSetup {
+    std::array<uint8_t, 2> library_task_classes{};  ///< Of "krx10hvl" and "krx10hvl2"; 0 for one that is not used.
+    nc_task task;                                   ///< Has a class when one is used that is not the manager's.
+    uint32_t cycle_time = 0;                        ///< Of that class, like the next one.
+    uint32_t max_cycle_time = 0;
+};
+
 struct nc_list {
     uint16_t version = 0;
     err_rec init_error;  ///< Of init phase 0. With one, phase 1 starts no task.
     bool simulation_target = false;
     bool plcopen_present = false;  ///< The module "krx10_mc" is on the target.
 
+    ncmod_properties own_module;
+    NcLinkHeader link;
+
     NcConfigHead config{};
+    Bytes parameter_tables;  ///< Section 1 of the configuration module, if it is used.
     ManagerFlags flags;
     std::span<PlkIf> plk_interfaces;
     std::span<HvlIf> hvl_interfaces;
     std::span<NcObjDepl> deployment;
     void* config_copy = nullptr;      ///< The configuration data, for motion libraries that ask for them.
     uint32_t* cnc_objects = nullptr;  ///< A count, then the handle of each axis that is enabled for a CNC system.
+    InitParTemplates init_par_templates;
 
     std::span<NcMod> drives;   ///< Never empty. By interface, nodes ascending.
     std::span<NcObj> objects;  ///< Those of the drives, then the trace object and the manager object.
@@ -130,6 +175,8 @@ struct nc_list {
     net_trace trace;
     TransferQueue transfers;
     MultiAxisTraceState multi_axis_trace;
+    SharedBuffers shared_buffers;
+    HvlSetup hvl;
 
     etx_ele* text_tables = nullptr;  ///< A list, complete after init phase 0.
     etx_ele built_in_texts;

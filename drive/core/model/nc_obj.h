@@ -10,6 +10,7 @@
 #include "drive/core/model/command_slot.h"
 #include "drive/core/model/configuration.h"
 #include "drive/core/model/nc_fifo.h"
+#include "drive/core/support/text.h"
 #include "drive/include/axis_struct.h"
 #include "drive/include/entry_record.h"
 #include "drive/include/manager_struct.h"
@@ -123,6 +124,7 @@ struct NcObj {
     NcSoftwareId software_id = NcSoftwareId::Manager;
     NcMod* drive = nullptr;           ///< The global objects have the manager's global drive record.
     NcObjDepl* deployment = nullptr;  ///< Null when no deployment record names the object.
+    FixedText<11> init_par_module;    ///< The last one that was offered to the object.
 
     ObjectAccess access;
     MissingChannelReport missing_channel = MissingChannelReport::None;

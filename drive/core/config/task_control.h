@@ -1,0 +1,30 @@
+// Starts and ends the manager's tasks, and asks for the timing of task classes. Every failure is logged.
+// Not for cyclic code.
+#pragma once
+
+#include <cstdint>
+
+#include "drive/core/model/nc_list.h"
+
+namespace krx {
+
+/// The event with which a task class wakes a task from `nc_task_install`.
+inline constexpr uint32_t kCycleEvent = 1;
+
+/// Creates a task, named in `task`, that gets `kCycleEvent` at the start of each cycle of the class.
+[[nodiscard]] bool nc_task_install(uint8_t task_class, nc_task& task, RtkTaskEntry entry, void* argument);
+
+/// Has the task class call `function` in each cycle. Needs `functions.cyclic_programs`.
+[[nodiscard]] bool nc_task_function_install_cyp(const YtFunct& functions, uint8_t task_class, nc_task& task,
+                                                CypEntry function, void* argument, uint8_t position);
+
+/// Ends whatever the context holds.
+void nc_task_delete(const YtFunct& functions, nc_task& task);
+
+/// Times are microseconds; after a success `cycle_time` is not 0.
+[[nodiscard]] NcErrorNumber nc_get_taskclass_info(uint8_t task_class, uint32_t& cycle_time, uint32_t& max_cycle_time);
+
+/// `cycle_time` is not 0.
+void init_tk_values(NcMod& drive, uint32_t cycle_time, uint32_t max_cycle_time);
+
+}  // namespace krx
