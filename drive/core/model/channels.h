@@ -7,8 +7,10 @@
 #include <cstdint>
 
 #include "drive/core/support/busy_flag.h"
+#include "drive/core/support/bytes.h"
 #include "drive/include/error_numbers.h"
 #include "drive/include/parameter_ids.h"
+#include "platform/virtual_drives.h"
 
 namespace krx {
 
@@ -20,6 +22,20 @@ inline constexpr size_t kSegmentSize = 252;
 /// The low bit of a telegram's kind.
 enum class Access : uint8_t { Read = 0, Write = 1 };
 
+/// A failure that has one number for reads and another for writes.
+struct AccessErrors {
+    NcErrorNumber read;
+    NcErrorNumber write;
+
+    constexpr NcErrorNumber of(Access access) const { return access == Access::Read ? read : write; }
+};
+
+/// What the data of a drive's error answer say about the request for `par_id`.
+[[nodiscard]] inline err_rec error_answer(DrvParId par_id, Bytes data) {
+    ByteReader reader(data);
+    return {par_id, reader.le<NcErrorNumber>(), reader.le<uint32_t>()};
+}
+
 /// The data bytes of a cyclic telegram; also all that the network trace keeps of an acyclic one.
 using ParData = std::array<uint8_t, 6>;
 
@@ -30,8 +46,23 @@ struct AcycTelegram {
     uint8_t kind;     ///< `Access` in the low nibble, the drive channel in the high one.
     DrvParId par_id;
     std::array<uint8_t, kSegmentSize> data;
+
+    static uint8_t kind_of(Access access, uint8_t channel) { return static_cast<uint8_t>(access) | channel << 4; }
+    Access access() const { return static_cast<Access>(kind & 1U); }
+    uint8_t channel() const { return kind >> 4; }
 };
 static_assert(sizeof(AcycTelegram) == 256 && offsetof(AcycTelegram, data) == AcycTelegram::kHeadSize);
+
+/// One acyclic request, from its sending to its end.
+struct AcycTransfer {
+    AcycTelegram request{};
+    uint16_t length = 0;  ///< Of the telegram.
+    uint8_t extra = 0;
+    bool untraced = false;
+    bool waiting = false;
+    uint32_t start = 0;  ///< In the unit of the channel's time-out.
+    err_rec result;
+};
 
 /// One per drive. Whoever holds `busy` owns all of it.
 struct AcycChannel {
@@ -41,11 +72,19 @@ struct AcycChannel {
     uint32_t error_handle = 0;      ///< 0 while the error channel is not open.
     uint32_t timeout = 0;           ///< In ticks; for a virtual drive in cycles.
 
-    std::atomic<uint8_t> counter{0};  ///< Of the last request. Error telegrams quote it from any task.
-    bool waiting = false;
-    bool untraced = false;
-    AcycTelegram request{};
+    std::array<vdrive::Mailbox*, kChannelsPerDrive> mailboxes{};  ///< A virtual drive has these in place of handles.
+
+    std::atomic<uint8_t> counter{0};      ///< Of the last request. Error telegrams quote it from any task.
+    std::atomic<bool> unattended{false};  ///< The sender of `single` has gone on with other work.
+    AcycTransfer single;
+    std::array<AcycTransfer, kChannelsPerDrive> multi;
     AcycTelegram response{};
+    uint16_t response_size = 0;  ///< Data bytes.
+    std::array<uint8_t, kChannelsPerDrive> traced_trace_status{};
+
+    // For whoever looks into a troubled network with a debugger.
+    uint16_t most_repetitions = 0;  ///< That one request needed.
+    uint16_t total_repetitions = 0;
 };
 
 /// Travels in every cyclic frame, once per channel and direction.
@@ -58,6 +97,8 @@ struct CycTelegram {
     uint16_t reserved;
     uint8_t kind;     ///< `Access`, and the two trace bits.
     uint8_t counter;  ///< An answer repeats the counter of its request.
+
+    Access access() const { return static_cast<Access>(kind & 1U); }
 };
 static_assert(sizeof(CycTelegram) == 12 && offsetof(CycTelegram, counter) == 11);
 

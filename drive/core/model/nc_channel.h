@@ -7,6 +7,7 @@
 #include "drive/core/model/channels.h"
 #include "drive/core/model/nc_obj.h"
 #include "drive/core/model/parameter_list.h"
+#include "drive/core/model/plk_network.h"
 #include "drive/include/drive_info.h"
 
 namespace krx {
@@ -57,6 +58,8 @@ struct NcChannel {
     bool virtual_axis = false;                ///< The project has its virtual axis: deployed, or given init parameters.
     std::optional<uint32_t> parameter_table;  ///< Where its first entry lies in the manager's `parameter_tables`.
     CycParChannel cyclic;
+    PdoMapping mapping;
+    ChannelVariables variables;
     StatusWatch status_watch;
     NcSafetyRecord safety{};
     CommandQueue queue;

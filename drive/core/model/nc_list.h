@@ -85,6 +85,18 @@ struct ManagerStartup {
     bool missing_system_logged = false;
 };
 
+/// The cyclic parameter channel through the I/O image. Init phase 1 and the first start-up set it up.
+struct ManagerIoImage {
+    bool available = false;  ///< The system has all that it takes.
+    bool for_lists = false;
+    bool for_cams = false;
+    uint8_t spacing = 2;        ///< Network cycles from one request to the next.
+    uint16_t task_classes = 0;  ///< A bit for each class but the manager's that runs channels; bit 0 for `task`.
+    nc_task task;
+
+    bool requested() const { return for_lists || for_cams; }
+};
+
 /// A transfer that waits for the idle task.
 struct HprioRecord {
     NcMod* drive;
@@ -147,6 +159,7 @@ struct nc_list {
     err_rec init_error;  ///< Of init phase 0. With one, phase 1 starts no task.
     bool simulation_target = false;
     bool plcopen_present = false;  ///< The module "krx10_mc" is on the target.
+    bool safety_data_mapped = false;  ///< Of at least one drive.
 
     ncmod_properties own_module;
     NcLinkHeader link;
@@ -155,6 +168,7 @@ struct nc_list {
     Bytes parameter_tables;  ///< Section 1 of the configuration module, if it is used.
     ManagerFlags flags;
     std::span<PlkIf> plk_interfaces;
+    std::span<plk_if_state> plk_states;  ///< One for each of `plk_interfaces`.
     std::span<HvlIf> hvl_interfaces;
     std::span<NcObjDepl> deployment;
     void* config_copy = nullptr;      ///< The configuration data, for motion libraries that ask for them.
@@ -172,6 +186,7 @@ struct nc_list {
     ManagerTasks tasks;
     ManagerCycle cycle;
     ManagerStartup startup;
+    ManagerIoImage io_image;
     net_trace trace;
     TransferQueue transfers;
     MultiAxisTraceState multi_axis_trace;

@@ -131,16 +131,23 @@ struct DriveReinit {
 
 /// The NC application task's, but for the two flags that the first queued action sets.
 struct LiveSign {
-    uint32_t word = 0;   ///< Written by the network driver; it changes with every frame from the drive.
-    uint16_t limit = 0;  ///< Cycles that it may stand still.
-    uint8_t misses = 0;  ///< Cycles that it has stood still. The idle task clears it before the drive runs.
+    uint32_t word = 0;    ///< Written by the network driver; it changes with every frame from the drive.
+    uint16_t limit = 0;   ///< Cycles that it may stand still.
+    uint32_t misses = 0;  ///< Cycles that it has stood still. The idle task clears it before the drive runs.
     std::atomic<bool> report_into_objects{false};
     std::atomic<bool> send_time{false};  ///< The drive is still to be told to supervise the controller.
 };
 
 /// The cyclic parameter channel through the I/O image.
 struct DriveIoImage {
+    static constexpr uint8_t kOwnTask = 0;
+
     bool enabled = false;
+    uint8_t task_class = kOwnTask;    ///< That runs the channel; otherwise "Krx10NetCycSIOS" does.
+    uint32_t ratio = 1;               ///< Cycles of the channel from one request to the next.
+    uint32_t timeout = 0;             ///< Cycles of the channel without an answer.
+    pl::NodeInfo place{};             ///< Of the drive's frames in the process image.
+    std::atomic<bool> placed{false};  ///< Set by the idle task after `place`: the telegrams are copied from now on.
 };
 
 struct NcMod {
@@ -171,6 +178,7 @@ struct NcMod {
     DriveReinit reinit;
     LiveSign live_sign;
     DriveIoImage io_image;
+    PlkNode plk;
     AcycChannel acyclic;
 
     bool is_virtual() const { return transport != Transport::Powerlink; }
