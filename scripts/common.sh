@@ -1,0 +1,56 @@
+# Shared by the scripts in this folder: installs what is missing and builds a preset. To be sourced from the root.
+
+jobs=$(nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$jobs}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$jobs}
+
+die() {
+    echo "$*" >&2
+    exit 1
+}
+
+# Installs those of the given Debian packages that are missing.
+need_packages() {
+    local package missing=() as_root=()
+    for package in "$@"; do
+        [[ $(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null) == installed ]] || missing+=("$package")
+    done
+    ((${#missing[@]})) || return 0
+
+    ((EUID == 0)) || as_root=(sudo)
+    echo "Installing ${missing[*]}"
+    "${as_root[@]}" apt-get update -qq &&
+        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
+        die "Could not install these Debian packages. Please install them and try again: ${missing[*]}"
+}
+
+# What building and running the given presets takes; other words are further packages.
+need_tools() {
+    local word packages=(cmake ninja-build qemu-user googletest)
+    for word in "$@"; do
+        case $word in
+            i386 | sanitize) packages+=(g++-i686-linux-gnu) ;;
+            arm) packages+=(g++-arm-linux-gnueabi) ;;
+            *) packages+=("$word") ;;
+        esac
+    done
+    mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
+    need_packages "${packages[@]}"
+}
+
+configure() {
+    [[ -f build/$1/build.ninja ]] || cmake --preset "$1" --log-level=WARNING >/dev/null
+}
+
+# build PRESET [TARGET]: shows its progress on a terminal, and elsewhere its output only when it fails.
+build() {
+    local command=(cmake --build --preset "$1" --target "${2:-all}")
+    echo "Building ${2:-everything} for $1" >&2
+    configure "$1"
+    if [[ -t 2 ]]; then
+        "${command[@]}" >&2
+    elif ! "${command[@]}" >"build/$1/build.log" 2>&1; then
+        grep -v '^\[[0-9]*/[0-9]*\] ' "build/$1/build.log" >&2
+        die "The build for $1 failed."
+    fi
+}
