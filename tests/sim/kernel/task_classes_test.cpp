@@ -52,7 +52,7 @@ TEST_F(TaskClasses, AProgramSuspendsItselfAndDeletingOneWaitsForItsCall) {
         sim::spend(3ms);
         story += "returned ";
     });
-    controller.spawn("deleter", 255, [&] {
+    controller.spawn("deleter", 244, [&] {
         sim::sleep(11ms);
         cypDeleteDynamicProg(slow);
         story += "deleted";
@@ -88,7 +88,9 @@ TEST_F(TaskClasses, EachProgramHasItsOwnAccount) {
     RtkLeaveCriticalSection(section);
     controller.run_cycles(1, 2);
 
-    const auto counts = [](const sim::Usage& u) { return std::array{u.calls, u.allocations, u.frees, u.locks, u.waits}; };
+    const auto counts = [](const sim::Usage& u) {
+        return std::array{u.calls, u.allocations, u.frees, u.locks, u.waits};
+    };
     EXPECT_THAT(counts(controller.program(allocating).usage), ElementsAre(6, 3, 3, 0, 0));
     EXPECT_THAT(counts(controller.dynamic_program_usage()), ElementsAre(6, 0, 0, 3, 1));
 }
