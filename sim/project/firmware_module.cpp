@@ -1,0 +1,89 @@
+// The layout of firmware images, containers and wrappers.
+#include "sim/project/firmware_module.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace sim {
+namespace {
+
+constexpr uint8_t kSystemModule = 'O';
+constexpr uint8_t kWrapper = 'A';
+
+// Section 0, behind the stamp.
+constexpr size_t kHardwareTypes = 29;
+constexpr size_t kParameter = 30;
+constexpr size_t kRevisions = 32;
+constexpr size_t kExtendedType = 33;
+constexpr size_t kHeadSize = 64;
+
+constexpr uint8_t kHighestPlainType = 14;
+constexpr uint8_t kContainer = 254;
+constexpr uint8_t kTypeIsExtended = 255;
+constexpr uint32_t kShortest = 128;
+
+uint8_t nibbles(FirmwareSpec::Range range) {
+    return static_cast<uint8_t>(range.lowest << 4 | range.highest);
+}
+
+Blob head_of(const FirmwareSpec& spec) {
+    Blob head(kHeadSize);
+    put_bytes(head, offsetof(ModuleStamp, revision_date), spec.date);
+    const bool extended = spec.hardware_types.highest > kHighestPlainType;
+    head[kHardwareTypes] = extended ? kTypeIsExtended : nibbles(spec.hardware_types);
+    head[kExtendedType] = extended ? spec.hardware_types.highest : 0;
+    head[kRevisions] = nibbles(spec.revisions);
+    put_be(head, kParameter, sizeof spec.kind, static_cast<uint32_t>(spec.kind));
+    return head;
+}
+
+Blob code_of(const Blob& head, uint32_t seed, size_t length) {
+    for (const uint8_t byte : head) seed = seed * 31 + byte;
+    Blob code(length);
+    std::ranges::generate(code, [&seed] { return static_cast<uint8_t>((seed = seed * 1664525 + 1013904223) >> 24); });
+    return code;
+}
+
+/// A module of the same name, version and section 0 as `model`.
+ModuleSpec modelled_on(const Blob& model, uint8_t type) {
+    const auto head = module_section(model, 0).value();
+    KxName name;
+    std::copy_n(model.begin() + offsetof(ModuleHeader, name), name.size(), name.begin());
+    const auto version = static_cast<uint16_t>(head[offsetof(ModuleStamp, version)] << 8 |  //
+                                               head[offsetof(ModuleStamp, revision)]);
+    return {unpack_module_name(name), type, version, {Blob(head.begin(), head.end())}};
+}
+
+}  // namespace
+
+Blob build_firmware(const FirmwareSpec& spec) {
+    if (spec.length < kShortest) throw std::invalid_argument("a firmware image has no room for its header");
+    const uint32_t code_start = module_section_entry(3) + kHeadSize;
+    uint32_t code_end = spec.length;
+    while (module_total_length(code_end) > spec.length) --code_end;
+
+    const Blob head = head_of(spec);
+    Blob image = build_module({.name = spec.kind == FirmwareKind::System ? "krx10sys" : "krx10bsl",
+                               .type = kSystemModule,
+                               .version = spec.version,
+                               .sections = {head, code_of(head, spec.version, code_end - code_start)}});
+    image.resize(spec.length, 0xFF);
+    put_be(image, offsetof(ModuleHeader, length), sizeof spec.length, spec.length);
+    seal_module(image);
+    return image;
+}
+
+Blob build_firmware_container(const std::vector<Blob>& images) {
+    ModuleSpec container = modelled_on(images.at(0), kSystemModule);
+    container.sections[0][kHardwareTypes] = kContainer;
+    container.sections.insert(container.sections.end(), images.begin(), images.end());
+    return build_module(container);
+}
+
+Blob wrap_firmware(const Blob& module) {
+    ModuleSpec wrapper = modelled_on(module, kWrapper);
+    wrapper.sections.push_back(module);
+    return build_module(wrapper);
+}
+
+}  // namespace sim
