@@ -39,6 +39,12 @@ struct AccessErrors {
 /// The data bytes of a cyclic telegram; also all that the network trace keeps of an acyclic one.
 using ParData = std::array<uint8_t, 6>;
 
+/// What an error answer of a drive carries, and the manager's own errors in the same form.
+struct [[gnu::packed]] ErrorData {
+    NcErrorNumber number;
+    uint32_t info;
+};
+
 struct AcycTelegram {
     static constexpr size_t kHeadSize = 4;
 

@@ -10,12 +10,6 @@
 namespace krx {
 namespace {
 
-/// What an error answer of a drive carries, and the manager's own errors in the same form.
-struct [[gnu::packed]] ErrorData {
-    NcErrorNumber number;
-    uint32_t info;
-};
-
 /// Lets a tool that listens to the network see the manager's errors among the drives' answers.
 struct ErrorTelegram {
     uint8_t counter;

@@ -1,0 +1,48 @@
+// Leads each command code to its step function. A code without one finishes at once.
+#include "drive/core/runtime/command_steps.h"
+#include "drive/services/commands/axis_commands.h"
+#include "drive/services/commands/group_commands.h"
+#include "drive/services/commands/move_commands.h"
+
+namespace krx {
+
+Progress command_execute(NcMod& drive, NcObj& object) {
+    using enum NcCmdCode;
+    const NcCmdCode code = object.command.code;
+    switch (code) {
+        case InitLimits:
+        case InitController:
+        case InitEncoderInterface:
+        case InitDigitalInputs:
+        case InitBasisMovements:
+        case InitStopConfiguration:
+        case InitHoming: return cmd_init(drive, object, code, OnError::GoOn);
+        case SwitchSimulation:
+        case SwitchController:
+        case WriteInputs:
+        case WriteFactors:
+        case WriteMoveOption:
+        case WriteMessageCommand:
+        case WriteSetupCommand: return cmd_write(drive, object, code);
+        case ReadDriveError: return cmd_read(drive, object);
+        case Homing:
+        case Move: return cmd_move(drive, object);
+        case ReadHomingStatus: return cmd_read_homing_status(drive, object);
+        case ActionError: return cmd_action_error(drive, object);
+        case InitParameterSequence: return cmd_par_sequ_init(drive, object);
+        case InitControllerAndSwitchOn: return cmd_contr_init_sw_on(drive, object);
+        default: return Progress::Finished;
+    }
+}
+
+Progress hprio_command_execute(NcMod& drive, NcObj& object) {
+    switch (object.hprio.code) {
+        case NcHprioCode::Halt:
+        case NcHprioCode::HaltBasisMovement:
+        case NcHprioCode::StopSetup: return hprio_cmd_move_stop(drive, object);
+        case NcHprioCode::SetLiveSignTime: return hprio_cmd_set_t_nw_ctrl(drive, object);
+        default: return Progress::Finished;
+    }
+}
+
+}  // namespace krx
