@@ -1,6 +1,7 @@
 // One of a drive's three channels: an axis, a virtual axis and a drive module that share a parameter channel.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -8,6 +9,7 @@
 #include "drive/core/model/nc_obj.h"
 #include "drive/core/model/parameter_list.h"
 #include "drive/core/model/plk_network.h"
+#include "drive/core/model/record_list.h"
 #include "drive/include/drive_info.h"
 
 namespace krx {
@@ -52,6 +54,14 @@ struct StatusWatch {
     uint32_t previous = kNothingTraced;  ///< As last traced. The idle task's while it starts the drive.
 };
 
+/// The value that the service interface is transferring.
+struct ServiceTransfer {
+    uint16_t length = 0;
+    uint32_t done = 0;                     ///< Bytes of a long value that the segments so far have carried.
+    bool acyclic = false;                  ///< The channel that the outstanding request took.
+    std::array<uint8_t, 32> text_value{};  ///< A long value that the application gives or gets as text.
+};
+
 struct NcChannel {
     bool enabled = true;                      ///< Cleared by the start-up for a channel that the drive lacks.
     bool deployed = false;                    ///< A deployment record names one of its objects.
@@ -66,6 +76,8 @@ struct NcChannel {
     MotionBits motion;
     err_rec status;  ///< Of the running command.
     ParameterList list;
+    RecordList records;
+    ServiceTransfer service;
     uint8_t cyclic_send_stopped = 0;  ///< A bit for each of the eight cyclic senders that the drive has stopped.
 };
 

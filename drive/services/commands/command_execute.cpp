@@ -1,8 +1,11 @@
 // Leads each command code to its step function. A code without one finishes at once.
 #include "drive/core/runtime/command_steps.h"
 #include "drive/services/commands/axis_commands.h"
+#include "drive/services/commands/global_commands.h"
 #include "drive/services/commands/group_commands.h"
 #include "drive/services/commands/move_commands.h"
+#include "drive/services/commands/record_list_commands.h"
+#include "drive/services/commands/service_command.h"
 
 namespace krx {
 
@@ -27,6 +30,12 @@ Progress command_execute(NcMod& drive, NcObj& object) {
         case ReadDriveError: return cmd_read(drive, object);
         case Homing:
         case Move: return cmd_move(drive, object);
+        case Service:
+        case ServiceText: return cmd_service(drive, object);
+        case GlobalInit: return cmd_global_init(drive, object);
+        case GlobalSave: return cmd_global_save(drive, object);
+        case WriteParameterList: return cmd_par_list_init(drive, object);
+        case ReadParameterList: return cmd_par_list_read(drive, object);
         case ReadHomingStatus: return cmd_read_homing_status(drive, object);
         case ActionError: return cmd_action_error(drive, object);
         case InitParameterSequence: return cmd_par_sequ_init(drive, object);
