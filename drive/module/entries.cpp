@@ -1,0 +1,44 @@
+// The INIT and EXIT entries of the module.
+#include "drive/core/config/task_control.h"
+#include "drive/core/model/entry_chain.h"
+#include "drive/core/support/error_log.h"
+#include "drive/module/life_cycle.h"
+
+namespace krx {
+namespace {
+
+void report(InitOutcome outcome) {
+    if (outcome != InitOutcome::Failed && outcome != InitOutcome::NoAxis) return;
+    log_numbers(LogNumber::StartUpFailed, kOwnSoftwareId,
+                outcome == InitOutcome::NoAxis ? Severity::Warning : Severity::Error);
+    reset_nc_list_ele();
+}
+
+/// In this order, so that no task is left posting to one that has gone.
+void end_tasks(nc_list& manager) {
+    nc_task_delete(manager.yt, manager.tasks.link);
+    nc_task_delete(manager.yt, manager.tasks.application);
+    nc_task_delete(manager.yt, manager.tasks.idle);
+    nc_task_delete(manager.yt, manager.hvl.task);
+}
+
+}  // namespace
+}  // namespace krx
+
+uint32_t nc_man_init(uint32_t phase) {
+    if (phase == 0) krx::report(krx::nc_man_init_sys1());
+    if (phase == 1) krx::report(krx::nc_man_init_sys2());
+    return 0;
+}
+
+uint32_t nc_man_exit() {
+    // Not the entry record's word: a failed phase 1 has cleared that, but has left tasks that must not outlive the
+    // code.
+    if (krx::p_nc_list == nullptr) return 0;
+    krx::end_tasks(*krx::p_nc_list);
+    krx::p_nc_list = nullptr;
+
+    krx::reset_nc_list_ele();
+    if (krx::nc_list_ele* const element = krx::get_p_nc_list_ele().element) element->identifier = 0;
+    return 0;
+}

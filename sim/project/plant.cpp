@@ -1,0 +1,97 @@
+// A controller with a project, networks of simulated drives and the real drive manager.
+#include "sim/project/plant.h"
+
+#include <array>
+#include <sstream>
+
+namespace sim {
+namespace {
+
+/// By the number of channels, from 1.
+constexpr std::array<uint8_t, 3> kHardwareTypes{4, 5, 12};
+
+}  // namespace
+
+Network& Plant::add_network(const NetworkSpec& spec) {
+    project.configuration.powerlink.push_back({.name = spec.name});
+    return driver().add_network(spec);
+}
+
+StationSpec Plant::station(uint8_t node, size_t channels) const {
+    StationSpec spec{.node = node};
+    spec.drive.hardware_type = kHardwareTypes.at(channels - 1);
+    spec.drive.eprom.serial_number += node;
+    spec.drive.boot_loader = project.firmware(FirmwareKind::BootLoader);
+    spec.drive.system = project.firmware(FirmwareKind::System);
+    // The fixed layout has no room for a third channel.
+    if (channels > 2) spec.mapping = PdoMapping::fixed(channels);
+    return spec;
+}
+
+ServoDrive& Plant::add_drive(const StationSpec& spec, size_t network_index, bool virtual_axes) {
+    if (driver().network_count() == 0) add_network();
+    Network& wire = network(network_index);
+    for (uint32_t channel = 1; channel <= spec.drive.channel_count(); ++channel) {
+        const Place place{.node = spec.node, .channel = channel, .interface = wire.spec.name};
+        const std::string name = axis_name(spec.node, channel, network_index);
+        project.objects.push_back(NcObject::axis(name, place));
+        if (virtual_axes) project.objects.push_back(NcObject::virtual_axis("Virtual" + name, place));
+    }
+    return wire.add_station(spec).drive;
+}
+
+void Plant::add_drives(const PlantSpec& spec) {
+    uint8_t node = 1;
+    for (size_t added = 0; added < spec.drives; ++added) {
+        while (driver().network_count() > 0 && network(spec.network).find(node) != nullptr) ++node;
+        add_drive(station(node, spec.channels), spec.network, spec.virtual_axes);
+    }
+}
+
+std::string Plant::axis_name(uint8_t node, size_t channel, size_t network_index) {
+    const std::string prefix = network_index > 0 ? network(network_index).spec.name + "_" : "";
+    return prefix + "Axis" + std::to_string(node) + (channel > 1 ? "_" + std::to_string(channel) : "");
+}
+
+Module& Plant::open_manager(const PlantSpec& spec) {
+    add_drives(spec);
+    project.install(modules());
+    manager_module_ = &open(kDriveModule);
+    return *manager_module_;
+}
+
+Module& Plant::load_manager(const PlantSpec& spec) {
+    Module& manager = open_manager(spec);
+    for (const uint32_t phase : {0, 1}) {
+        if (manager.init(phase) != 0) throw Failure("the drive manager's INIT entry did not return 0");
+    }
+    return manager;
+}
+
+void Plant::boot(const PlantSpec& spec, Duration limit) {
+    load_manager(spec);
+    const krx::NcManagerStartup& startup = manager_status().startup;
+    await([&] { return startup.done != 0; }, limit);
+}
+
+krx::nc_list_ele* Plant::entry_record() {
+    auto* element = static_cast<krx::nc_list_ele*>(anchor().nc_manager_chain);
+    while (element != nullptr && element->identifier != krx::nc_list_ele::kIdentifier) element = element->next;
+    return element;
+}
+
+krx::NcManagerStruct& Plant::manager_status() {
+    uint32_t address = 0;
+    if (const krx::nc_list_ele* element = entry_record(); element != nullptr && element->ncalloc_hw != nullptr) {
+        // The address is handed out with an init error too.
+        static_cast<void>(element->ncalloc_hw(krx::kGlobalNetwork, 1, static_cast<uint16_t>(krx::NcObjType::Manager), 1,
+                                              &address, element->manager));
+    }
+    if (address != 0) return *reinterpret_cast<krx::NcManagerStruct*>(address);
+    std::ostringstream text;
+    text << "no drive manager is published; the error log:";
+    for (const ErrorLogEntry& entry : error_log()) text << "\n  " << entry;
+    throw Failure(text.str());
+}
+
+}  // namespace sim
