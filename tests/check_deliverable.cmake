@@ -4,6 +4,8 @@ cmake_minimum_required(VERSION 3.25)
 
 function(read_tool result pattern)
     execute_process(COMMAND ${ARGN} ${FILE} OUTPUT_VARIABLE output COMMAND_ERROR_IS_FATAL ANY)
+    # A square bracket would join the elements of a list.
+    string(REGEX REPLACE "[][]" "" output "${output}")
     string(REGEX MATCHALL "${pattern}" matches "${output}")
     set(${result} ${matches} PARENT_SCOPE)
 endfunction()
@@ -18,7 +20,7 @@ read_tool(exported "[^\n]+" ${NM} --dynamic --defined-only --just-symbols)
 list(FILTER exported EXCLUDE REGEX "^(${ENTRIES})$")
 expect_none("exports more than its entries" "${exported}")
 
-read_tool(libraries "Shared library: .[-+._a-z0-9A-Z]+" ${READELF} --dynamic)
+read_tool(libraries "Shared library: [^\n]+" ${READELF} --dynamic)
 list(FILTER libraries EXCLUDE REGEX "(libc|libm|libgcc_s|ld-linux)\\.so")
 expect_none("needs other libraries" "${libraries}")
 
