@@ -106,6 +106,13 @@ struct CommandSlot {
         step_number = static_cast<uint8_t>(step);
     }
 
+    /// For the idle task, whose job may outlive a cancelled command: the slot's next command must not lose its step.
+    template <typename Step>
+    void advance(Step from, Step to) {
+        auto expected = static_cast<uint8_t>(from);
+        step_number.compare_exchange_strong(expected, static_cast<uint8_t>(to));
+    }
+
     void restart() { step_number = 0; }
 
     bool queued() const { return (pending & kCommandQueued) != 0; }

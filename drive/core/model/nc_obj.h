@@ -73,6 +73,9 @@ struct InitReport {
     bool done = false;
 };
 
+/// The steps of a set-up's start. The idle task moves it from `Collecting` to `Collected`.
+enum class SetupStep : uint8_t { Check = 0, Collecting = 2, Collected = 3, Transfer = 5 };
+
 /// The set-up that the drive runs for an axis.
 struct SetupWork {
     /// As the command's option: the idle task collects the initial parameters first.
@@ -84,6 +87,14 @@ struct SetupWork {
     bool running = false;  ///< The channel step has the drive's state polled.
     uint16_t poll_period = 0;
     uint16_t poll_countdown = 0;  ///< Cycles.
+    bool started = false;         ///< The drive has taken the start command.
+    uint16_t mode = 0;            ///< That the run was started with.
+
+    static constexpr uint32_t kNoState = 0xFFFFFFFF;
+    uint32_t drive_state = kNoState;  ///< Of the drive's run, as last read.
+
+    bool save_pending = false;                  ///< Until the drive-module object's step has reported the save.
+    NcSetupCode save_kind = NcSetupCode::None;  ///< Whose results are to be saved.
 };
 
 /// What the manager keeps of an axis or a virtual axis. Under "Krx10GlVarCritS" or the object's command slot.

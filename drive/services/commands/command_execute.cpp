@@ -6,6 +6,8 @@
 #include "drive/services/commands/move_commands.h"
 #include "drive/services/commands/record_list_commands.h"
 #include "drive/services/commands/service_command.h"
+#include "drive/services/commands/setup_commands.h"
+#include "drive/services/commands/simulation_command.h"
 
 namespace krx {
 
@@ -37,6 +39,10 @@ Progress command_execute(NcMod& drive, NcObj& object) {
         case WriteParameterList: return cmd_par_list_init(drive, object);
         case ReadParameterList: return cmd_par_list_read(drive, object);
         case ReadHomingStatus: return cmd_read_homing_status(drive, object);
+        case InitSimulation: return cmd_simulation_init(drive, object);
+        case Setup: return cmd_ax_setup(drive, object);
+        case SaveSetup: return cmd_ax_setup_save(drive, object);
+        case ReadIdentificationState: return cmd_read_pident_state(drive, object);
         case ActionError: return cmd_action_error(drive, object);
         case InitParameterSequence: return cmd_par_sequ_init(drive, object);
         case InitControllerAndSwitchOn: return cmd_contr_init_sw_on(drive, object);

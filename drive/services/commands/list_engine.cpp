@@ -16,20 +16,6 @@ void append_entry(ParameterList& list, const ParameterListEntry& entry) {
     list.entries[list.count++] = entry;
 }
 
-/// Withdraws the start that the list prepares, if a stop has come for it.
-bool cancelled_by_stop(MotionBits& motion, const NcObj& object) {
-    const bool halted = motion.stop.has(object);
-    if (halted && motion.move_start.has(object)) {
-        motion.move_start.clear(object);
-        return true;
-    }
-    if ((halted || motion.setup_stop.has(object)) && motion.setup_start.has(object)) {
-        motion.setup_start.clear(object);
-        return true;
-    }
-    return false;
-}
-
 void take_answer(NcMod& drive, NcObj& object, const ParameterList& list, Access access) {
     const ParameterListEntry& entry = list.entries[list.index];
     if (access == Access::Read) {
@@ -59,7 +45,8 @@ Progress send_next(NcMod& drive, NcObj& object, ParameterList& list, Access acce
     list.state = ParameterListState::Send;
     NcChannel& channel = drive.channel_of(object);
     if (give_way_to_hprio(channel)) {
-        return access == Access::Write && cancelled_by_stop(channel.motion, object) ? fail(list) : Progress::Running;
+        const bool withdrawn = access == Access::Write && withdraw_start_if_stopped(channel.motion, object);
+        return withdrawn ? fail(list) : Progress::Running;
     }
 
     const ParameterListEntry& entry = list.entries[list.index];
@@ -107,6 +94,19 @@ Progress par_init_execute(NcMod& drive, NcObj& object, ParameterList& list, OnEr
 
 Progress par_read_execute(NcMod& drive, NcObj& object, ParameterList& list, OnError on_error) {
     return execute(drive, object, list, Access::Read, on_error);
+}
+
+bool withdraw_start_if_stopped(MotionBits& motion, const NcObj& object) {
+    const bool halted = motion.stop.has(object);
+    if (halted && motion.move_start.has(object)) {
+        motion.move_start.clear(object);
+        return true;
+    }
+    if ((halted || motion.setup_stop.has(object)) && motion.setup_start.has(object)) {
+        motion.setup_start.clear(object);
+        return true;
+    }
+    return false;
 }
 
 void mark_group_initialised(NcObj& object, uint8_t group_bit) {

@@ -38,6 +38,9 @@ Progress par_init_execute(NcMod& drive, NcObj& object, ParameterList& list, OnEr
 /// Reads the entries into their fields.
 Progress par_read_execute(NcMod& drive, NcObj& object, ParameterList& list, OnError on_error);
 
+/// Withdraws the start of a movement or a set-up that is being prepared, if a stop has come for it. True if it did.
+bool withdraw_start_if_stopped(MotionBits& motion, const NcObj& object);
+
 /// Notes a group as initialised, and the object too once it has all of its groups.
 void mark_group_initialised(NcObj& object, uint8_t group_bit);
 

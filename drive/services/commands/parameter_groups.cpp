@@ -82,18 +82,8 @@ void controller_par_init(NcObj& object, ParameterList& list) {
                  });
 }
 
-void isq_filter_par_init(const NcCurrentFilter& filter, uint16_t index, ParameterList& list) {
-    if (filter.type != 0) {
-        append(list, {
-                         {IsqFilter1Value1 + index, filter.par1033},
-                         {IsqFilter1Value2 + index, filter.par1036},
-                         {IsqFilter1Value3 + index, filter.par1039},
-                         {IsqFilter1Value4 + index, filter.par1042},
-                         {IsqFilter1Value5 + index, filter.par1045},
-                         {IsqFilter1Value6 + index, filter.par824},
-                         {IsqFilter1Value7 + index, filter.par827},
-                     });
-    }
+void isq_filter_par_init(NcCurrentFilter& filter, uint16_t index, ParameterList& list) {
+    if (filter.type != 0) append_isq_filter_values(filter, index, list);
     append(list, {{IsqFilter1Type + index, filter.type}});
 }
 
@@ -177,9 +167,21 @@ const ParameterGroup* find_parameter_group(NcCmdCode code) {
     return group != kGroups.end() ? group : nullptr;
 }
 
+void append_isq_filter_values(NcCurrentFilter& filter, uint16_t index, ParameterList& list) {
+    append(list, {
+                     {IsqFilter1Value1 + index, filter.par1033},
+                     {IsqFilter1Value2 + index, filter.par1036},
+                     {IsqFilter1Value3 + index, filter.par1039},
+                     {IsqFilter1Value4 + index, filter.par1042},
+                     {IsqFilter1Value5 + index, filter.par1045},
+                     {IsqFilter1Value6 + index, filter.par824},
+                     {IsqFilter1Value7 + index, filter.par827},
+                 });
+}
+
 void controller2_par_init(NcObj& object, ParameterList& list) {
-    const NcAxisController& controller = object.axis().controller;
-    for (uint16_t index = 0; const NcCurrentFilter& filter : controller.filters) {
+    NcAxisController& controller = object.axis().controller;
+    for (uint16_t index = 0; NcCurrentFilter & filter : controller.filters) {
         isq_filter_par_init(filter, index++, list);
     }
     if (is_drive_in_controller(object.axis())) return;

@@ -22,6 +22,9 @@ struct ParameterGroup {
 /// The controller group of an axis goes on with this list.
 void controller2_par_init(NcObj& object, ParameterList& list);
 
+/// All of a current filter but its type; the set-up reads the same rows back.
+void append_isq_filter_values(NcCurrentFilter& filter, uint16_t index, ParameterList& list);
+
 /// A drive inside the controller lacks some parameters.
 [[nodiscard]] inline bool is_drive_in_controller(const NcAxisStruct& axis) {
     return axis.header.hardware.hardware_type == DriveIdentity::kInControllerType;

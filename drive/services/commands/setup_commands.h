@@ -1,0 +1,18 @@
+// The set-up of an axis: the drive measures the motor or tunes the controller, and the manager starts the run, watches
+// it and fetches the results. Cyclic code, under "Krx10GlVarCritS".
+#pragma once
+
+#include "drive/core/model/nc_list.h"
+
+namespace krx {
+
+/// Starts the set-up whose code is the command's parameter.
+Progress cmd_ax_setup(NcMod& drive, NcObj& object);
+
+/// Has the channel's drive-module object save the results of that set-up.
+Progress cmd_ax_setup_save(NcMod& drive, NcObj& object);
+
+/// Queued by the channel step while a set-up runs. Ends the set-up once the drive has ended its run.
+Progress cmd_read_pident_state(NcMod& drive, NcObj& object);
+
+}  // namespace krx
