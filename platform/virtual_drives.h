@@ -66,6 +66,11 @@ struct Configuration {
     const uint32_t* network_time;  ///< Microseconds; current whenever `cycle` is called.
     Interface* interfaces;
 
+    /// How long the caller waits for an answer; 0 for its usual time. Whoever knows that the drives are slower sets
+    /// these before the library is started.
+    uint32_t acyclic_timeout_us;
+    uint32_t cyclic_timeout_us;
+
     /// Set by the library's start function. To be called once in every cycle of `task_class`, after the outputs have
     /// been written. It neither waits nor allocates.
     void (*cycle)(void* argument);

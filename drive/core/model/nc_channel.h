@@ -10,6 +10,8 @@
 #include "drive/core/model/parameter_list.h"
 #include "drive/core/model/plk_network.h"
 #include "drive/core/model/record_list.h"
+#include "drive/core/model/task_class_hooks.h"
+#include "drive/core/model/virtual_library.h"
 #include "drive/include/drive_info.h"
 
 namespace krx {
@@ -67,7 +69,9 @@ struct NcChannel {
     bool deployed = false;                    ///< A deployment record names one of its objects.
     bool virtual_axis = false;                ///< The project has its virtual axis: deployed, or given init parameters.
     std::optional<uint32_t> parameter_table;  ///< Where its first entry lies in the manager's `parameter_tables`.
+    Simulation simulation;
     CycParChannel cyclic;
+    PlcOpenCyclicData plcopen;
     PdoMapping mapping;
     ChannelVariables variables;
     StatusWatch status_watch;

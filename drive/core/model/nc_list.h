@@ -8,6 +8,7 @@
 #include <span>
 
 #include "drive/core/model/configuration.h"
+#include "drive/core/model/coupling.h"
 #include "drive/core/model/idle_message.h"
 #include "drive/core/model/nc_fifo.h"
 #include "drive/core/model/nc_mod.h"
@@ -152,13 +153,15 @@ struct HvlSetup {
     nc_task task;                                   ///< Has a class when one is used that is not the manager's.
     uint32_t cycle_time = 0;                        ///< Of that class, like the next one.
     uint32_t max_cycle_time = 0;
+    uint32_t system_time = 0;  ///< As `ManagerCycle::system_time`, for that class.
+    std::array<VirtualLibrary, 2> libraries;
 };
 
 struct nc_list {
     uint16_t version = 0;
     err_rec init_error;  ///< Of init phase 0. With one, phase 1 starts no task.
     bool simulation_target = false;
-    bool plcopen_present = false;  ///< The module "krx10_mc" is on the target.
+    bool plcopen_present = false;     ///< The module "krx10_mc" is on the target.
     bool safety_data_mapped = false;  ///< Of at least one drive.
 
     ncmod_properties own_module;
@@ -192,6 +195,10 @@ struct nc_list {
     MultiAxisTraceState multi_axis_trace;
     SharedBuffers shared_buffers;
     HvlSetup hvl;
+    VirtualLibrary simulation;
+    uint8_t interface_count = 0;  ///< Of the interfaces that have been set up, virtual ones included.
+    NetworkCoupling coupling;
+    ManagerHooks hooks;
 
     etx_ele* text_tables = nullptr;  ///< A list, complete after init phase 0.
     etx_ele built_in_texts;

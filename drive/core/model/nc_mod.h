@@ -161,6 +161,7 @@ struct NcMod {
     uint8_t task_class = 0;              ///< Of a virtual drive's interface.
     uint8_t channel_count = 0;           ///< Channels from this one on get no cyclic work.
     uint8_t deployed_channel_count = 0;  ///< Up to the last one with a deployed axis or virtual axis.
+    Simulation simulation;
     NetworkInitSettings network_init;
     bool reserved_ids_allowed = false;      ///< For the PLCopen library to set.
     std::atomic<bool> trace_blocks{false};  ///< Downloaded sequences go into the network trace; set by an action.
