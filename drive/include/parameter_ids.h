@@ -72,6 +72,7 @@ enum class DrvParId : uint16_t {
     StopConfigEntry2 = 175,
     Halt = 176,
     GeneralStatus = 178,
+    CyclicStatus = 179,
     AxisError = 183,
     DigitalInputs2 = 184,
     DigitalInputsCommand = 185,

@@ -4,6 +4,7 @@
 #include "drive/core/model/error_records.h"
 #include "drive/core/model/net_phase.h"
 #include "drive/core/network/pdo_mapping.h"
+#include "drive/core/runtime/application_task.h"
 #include "drive/core/support/error_log.h"
 #include "drive/module/life_cycle.h"
 
@@ -41,6 +42,32 @@ InitOutcome open_link(nc_list& manager) {
 
 InitOutcome stop_at_init_error(nc_list& manager) {
     return stop_unless(!manager.init_error.failed());
+}
+
+/// As a cyclic program where the system has them, otherwise as a task that follows the class.
+InitOutcome install_cyclic(nc_list& manager, nc_task& task, uint8_t task_class, CypEntry cycle, RtkTaskEntry body) {
+    if (manager.yt.cyclic_programs) {
+        const bool installed =
+            nc_task_function_install_cyp(manager.yt, task_class, task, cycle, &manager, CYP_POSITION_FIRST);
+        return installed ? Continue : Failed;
+    }
+    if (nc_task_install(task_class, task, body, &manager)) return Continue;
+    log_error(0, "%s: Installation", task.name.data());
+    return Failed;
+}
+
+InitOutcome install_application_task(nc_list& manager) {
+    text_string_copy(manager.io_image.task.name, "Krx10NetCycSIOS");
+    nc_task& task = manager.tasks.application;
+    format_text(task.name, "Krx10CyclicTC%u", manager.cycle.task_class);
+    return install_cyclic(manager, task, manager.cycle.task_class, nc_appl_task_TK_begin_funct, nc_appl_task_TK_begin);
+}
+
+InitOutcome install_link_task(nc_list& manager) {
+    constexpr uint8_t kLinkTaskClass = 3;
+    nc_task& task = manager.tasks.link;
+    text_string_copy(task.name, "Krx10NcLinkTask");
+    return install_cyclic(manager, task, kLinkTaskClass, nc_link_task_TK_begin_funct, nc_link_task_TK_begin);
 }
 
 InitOutcome read_cycle_times(nc_list& manager) {
@@ -92,7 +119,9 @@ constexpr InitStep<nc_list> kSteps[] = {
     bind_data_object_functions,
     open_link,
     stop_at_init_error,
+    install_application_task,
     read_cycle_times,
+    install_link_task,
     check_safety_module,
     nwc_init_global_timing_conditions,
     set_first_phases,

@@ -39,6 +39,12 @@ bool nc_task_install(uint8_t task_class, nc_task& task, RtkTaskEntry entry, void
     return status == RTK_OK || fail(status, "Priority NC Task (see info)");
 }
 
+void run_every_cycle(CypEntry cycle, void* argument) {
+    for (;;) {
+        if (RtkReceiveTaskEvent(RTK_CURRENT_TASK, kCycleEvent, RTK_WAIT_FOREVER, nullptr) == RTK_OK) cycle(argument);
+    }
+}
+
 bool nc_task_function_install_cyp(const YtFunct& functions, uint8_t task_class, nc_task& task, CypEntry function,
                                   void* argument, uint8_t position) {
     const char* const name = task.name.data();

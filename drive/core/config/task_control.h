@@ -14,6 +14,9 @@ inline constexpr uint32_t kCycleEvent = 1;
 /// Creates a task, named in `task`, that gets `kCycleEvent` at the start of each cycle of the class.
 [[nodiscard]] bool nc_task_install(uint8_t task_class, nc_task& task, RtkTaskEntry entry, void* argument);
 
+/// The body of such a task: calls `cycle` after each event, and never returns.
+[[noreturn]] void run_every_cycle(CypEntry cycle, void* argument);
+
 /// Has the task class call `function` in each cycle. Needs `functions.cyclic_programs`.
 [[nodiscard]] bool nc_task_function_install_cyp(const YtFunct& functions, uint8_t task_class, nc_task& task,
                                                 CypEntry function, void* argument, uint8_t position);

@@ -94,6 +94,7 @@ struct CommandSlot {
     std::atomic<uint8_t> step_number{0};  ///< Written by the idle task while the command waits for it.
     uint8_t option = 0;                   ///< A second state, for commands that run other commands.
     uint16_t parameter = 0;               ///< As a rule the action or the subject that asked for the command.
+    uint32_t traced = 0;                  ///< `pending` and `code`, as a re-initialisation last saw them.
 
     /// Each command numbers its steps with an enum of its own, in which 0 is the first.
     template <typename Step>

@@ -98,6 +98,14 @@ struct ManagerIoImage {
     bool requested() const { return for_lists || for_cams; }
 };
 
+/// What other modules, which find the manager through its entry record, may ask of the NC application task.
+struct ManagerControl {
+    std::atomic<bool> stop{false};  ///< Suspends the start-up, the drives' work, the application hook and the NC link.
+    void (*application_hook)(void* argument) = nullptr;  ///< Called after the drives' work.
+    void* application_argument = nullptr;
+    void (*final_hook)() = nullptr;  ///< Called at the end of every cycle, stopped or not.
+};
+
 /// A transfer that waits for the idle task.
 struct HprioRecord {
     NcMod* drive;
@@ -166,6 +174,7 @@ struct nc_list {
 
     ncmod_properties own_module;
     NcLinkHeader link;
+    std::atomic<bool> link_init_posted{false};  ///< Set by the NC link task, cleared by the idle task.
 
     NcConfigHead config{};
     Bytes parameter_tables;  ///< Section 1 of the configuration module, if it is used.
@@ -188,6 +197,7 @@ struct nc_list {
     ManagerLocks locks;
     ManagerTasks tasks;
     ManagerCycle cycle;
+    ManagerControl control;
     ManagerStartup startup;
     ManagerIoImage io_image;
     net_trace trace;

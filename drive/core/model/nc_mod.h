@@ -127,6 +127,8 @@ struct DriveReinit {
     std::atomic<TcNetInitState> state{TcNetInitState::AwaitCommands};
     std::atomic<uint32_t> delay{0};  ///< Cycles. The idle task writes it and `state` when a start-up ends.
     std::atomic<uint16_t> traced_state{kNothingTraced};
+    bool was_running = false;  ///< When the request was taken.
+    NetInitReachedStep start_step = NetInitReachedStep::ReadBootState;
 };
 
 /// The NC application task's, but for the two flags that the first queued action sets.
@@ -134,6 +136,8 @@ struct LiveSign {
     uint32_t word = 0;    ///< Written by the network driver; it changes with every frame from the drive.
     uint16_t limit = 0;   ///< Cycles that it may stand still.
     uint32_t misses = 0;  ///< Cycles that it has stood still. The idle task clears it before the drive runs.
+    uint32_t seen = 0;    ///< `word` in the last cycle.
+    bool loss_reported = false;
     std::atomic<bool> report_into_objects{false};
     std::atomic<bool> send_time{false};  ///< The drive is still to be told to supervise the controller.
 };
@@ -155,18 +159,18 @@ struct NcMod {
     NcDriveKind kind{};
     uint8_t interface_index = 0;
     uint8_t node = 0;
-    uint8_t bus = 0;          ///< The network driver's number of the interface.
-    uint32_t node_ident = 0;  ///< The network driver's ident of the node.
+    uint8_t bus = 0;  ///< The network driver's number of the interface.
     Transport transport = Transport::Powerlink;
     uint8_t task_class = 0;              ///< Of a virtual drive's interface.
     uint8_t channel_count = 0;           ///< Channels from this one on get no cyclic work.
     uint8_t deployed_channel_count = 0;  ///< Up to the last one with a deployed axis or virtual axis.
     Simulation simulation;
     NetworkInitSettings network_init;
-    bool reserved_ids_allowed = false;      ///< For the PLCopen library to set.
-    std::atomic<bool> trace_blocks{false};  ///< Downloaded sequences go into the network trace; set by an action.
-    uint8_t objects_without_mapping = 0;    ///< Under "Krx10GlVarCritS".
-    err_rec init_error;                     ///< With one, the drive is never started.
+    bool reserved_ids_allowed = false;       ///< For the PLCopen library to set.
+    std::atomic<bool> trace_blocks{false};   ///< Downloaded sequences go into the network trace; set by an action.
+    uint8_t objects_without_mapping = 0;     ///< Under "Krx10GlVarCritS".
+    std::atomic<uint16_t> link_switches{0};  ///< Objects with a `link.request`. Written under "Krx10GlVarCritS".
+    err_rec init_error;                      ///< With one, the drive is never started.
 
     std::span<NcObj> objects;  ///< Three axes, three virtual axes, three drive modules.
     std::array<NcChannel, kChannelsPerDrive> channels;

@@ -111,6 +111,8 @@ struct AxisWork {
     NcServiceRecord request{};  ///< The application's record, as it was when the action came.
     NcTransferDescriptor transfer{};
     SetupWork setup;
+    const uint16_t* library_state = nullptr;  ///< For the PLCopen library to set: the high byte is the axis's state.
+    uint8_t traced_library_state = 0;
     NcMsgBlock text_snapshot{};
     err_rec idle_status;  ///< The result of a command's idle-task job; the job's own until it sets the step.
 };
@@ -128,6 +130,14 @@ struct ObjectAccess {
 /// An object on a channel that its drive does not have is told so once.
 enum class MissingChannelReport : uint8_t { None = 0, Due = 1, Done = 2 };
 
+/// The commissioning tool has the manager drive a copy of an axis structure in place of the application's.
+struct LinkSwitch {
+    enum class Request : uint8_t { None = 0, ToCopy = 1, Back = 2 };
+
+    std::atomic<Request> request{Request::None};  ///< Made by the idle task, carried out by the NC application task.
+    NcStructHeader* other = nullptr;              ///< The structure that is not being driven.
+};
+
 struct NcObj {
     NcObjHead head{};  ///< Motion libraries read this.
     NcObjType type{};
@@ -139,6 +149,7 @@ struct NcObj {
 
     ObjectAccess access;
     MissingChannelReport missing_channel = MissingChannelReport::None;
+    LinkSwitch link;
     CommandSlot<NcCmdCode> command;
     CommandSlot<NcHprioCode> hprio;
     ErrorQueue errors;

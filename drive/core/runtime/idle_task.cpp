@@ -4,6 +4,7 @@
 #include "drive/core/model/entry_chain.h"
 #include "drive/core/model/nc_list.h"
 #include "drive/core/runtime/idle_handlers.h"
+#include "drive/core/runtime/reinitialisation.h"
 #include "platform/kernel.h"
 #include "platform/system.h"
 
@@ -31,6 +32,7 @@ void dispatch(nc_list& manager, const NcIdleTaskMsg& message) {
     switch (code) {
         case IdleCode::MessageText:
             return handle_message_text(manager, *a.pointer<NcMsgBlock>(), b.pointer<NcMsgBlock>());
+        case IdleCode::ReadBootState: return read_boot_state_for_reinit(*a.pointer<NcMod>());
         case IdleCode::SwitchObject: return switch_object(*a.pointer<NcObj>(), b.value<NcAction>());
         default: return;
     }

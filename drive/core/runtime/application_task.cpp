@@ -1,0 +1,90 @@
+#include "drive/core/runtime/application_task.h"
+
+#include "drive/core/config/task_control.h"
+#include "drive/core/model/net_trace.h"
+#include "drive/core/runtime/drive_cycle.h"
+#include "drive/core/runtime/startup_cycle.h"
+#include "drive/core/runtime/user_log.h"
+
+namespace krx {
+namespace {
+
+/// Readers of the trace work with signed differences between the times of neighbouring records.
+constexpr uint32_t kLongestTraceGapUsec = 0x7F00'0000;
+
+constexpr uint16_t kLinkTableRequested = 1;
+constexpr uint16_t kLinkFifoFailed = 10906;
+
+void stamp_cycle(nc_list& manager) {
+    ManagerCycle& cycle = manager.cycle;
+    if (cycle.own_time) cycle.system_time = manager.now();
+    cycle.counter = cycle.counter + 1;
+}
+
+void keep_trace_alive(nc_list& manager) {
+    const uint32_t last = manager.trace.last_time();  // First, or a record of another task could lie in the future.
+    if (manager.now() - last > kLongestTraceGapUsec) {
+        write_global_info_net_trace(manager.first_drive(), TraceScope::Global, NetTraceCode::KeepAlive, 0);
+    }
+}
+
+void serve_drives(nc_list& manager) {
+    for (NcMod& drive : manager.drives) serve_drive(drive);
+}
+
+void call_application_hook(nc_list& manager) {
+    if (manager.control.application_hook == nullptr) return;
+    log_user_event(manager, UserEvent::ApplicationHook);
+    manager.cycle.in_application_hook = true;
+    manager.control.application_hook(manager.control.application_argument);
+    manager.cycle.in_application_hook = false;
+}
+
+void call_final_hook(const nc_list& manager) {
+    if (manager.control.final_hook == nullptr) return;
+    log_user_event(manager, UserEvent::FinalHook);
+    manager.control.final_hook();
+}
+
+void request_link_table(nc_list& manager) {
+    NcLinkHeader& link = manager.link;
+    if (link.request != kLinkTableRequested || manager.link_init_posted) return;
+
+    manager.link_init_posted = true;
+    link.fifo_status = static_cast<uint16_t>(manager.post({IdleCode::InitNcLink}));
+    if (link.fifo_status == RTK_OK) return;
+    link.result = kLinkFifoFailed;
+    link.request = 0;
+    manager.link_init_posted = false;
+}
+
+}  // namespace
+
+void nc_appl_task_TK_begin_funct(void* argument) {
+    nc_list& manager = *static_cast<nc_list*>(argument);
+    if (!manager.tasks.released) return;
+
+    stamp_cycle(manager);
+    keep_trace_alive(manager);
+    if (!manager.control.stop) {
+        if (advance_startup(manager) == DriveWork::Due) serve_drives(manager);
+        call_application_hook(manager);
+    }
+    call_final_hook(manager);
+}
+
+void nc_link_task_TK_begin_funct(void* argument) {
+    nc_list& manager = *static_cast<nc_list*>(argument);
+    if (!manager.tasks.released || manager.control.stop) return;
+    request_link_table(manager);
+}
+
+void nc_appl_task_TK_begin(void* argument) {
+    run_every_cycle(nc_appl_task_TK_begin_funct, argument);
+}
+
+void nc_link_task_TK_begin(void* argument) {
+    run_every_cycle(nc_link_task_TK_begin_funct, argument);
+}
+
+}  // namespace krx

@@ -1,0 +1,207 @@
+#include "drive/core/runtime/channel_cycle.h"
+
+#include <mutex>
+
+#include "drive/core/model/net_trace.h"
+#include "drive/core/runtime/command_queue.h"
+#include "drive/core/runtime/plcopen_state.h"
+
+namespace krx {
+namespace {
+
+/// The bits of the status word that an axis and a virtual axis each have for themselves.
+struct ObjectStatusBits {
+    uint32_t error;
+    uint32_t warning;
+    uint32_t in_position;
+    uint32_t moving;
+    uint32_t stopping;
+    uint32_t sequence_end;
+};
+
+constexpr ObjectStatusBits kAxisBits{DriveStatus::kError,  DriveStatus::kWarning,  DriveStatus::kInPosition,
+                                     DriveStatus::kMoving, DriveStatus::kStopping, DriveStatus::kSequenceEnd};
+constexpr ObjectStatusBits kVirtualAxisBits{DriveStatus::kVirtualAxisError,      DriveStatus::kVirtualAxisWarning,
+                                            DriveStatus::kVirtualAxisInPosition, DriveStatus::kVirtualAxisMoving,
+                                            DriveStatus::kVirtualAxisStopping,   DriveStatus::kVirtualAxisSequenceEnd};
+
+/// One channel of a drive, with its objects.
+struct Channel {
+    NcMod& drive;
+    NcChannel& state;
+    NcObj& axis;
+    NcObj& virtual_axis;
+    NcObj& module;
+
+    DriveStatus status() const { return state.status_watch.current; }
+};
+
+// ---- From the drive to the application ----
+
+template <typename Network>
+void show_phase(Network& network, const DrivePhase& phase) {
+    network.initialised = phase.initialised;
+    network.phase = phase.detailed;
+}
+
+void show_network(const Channel& channel) {
+    const DrivePhase& phase = channel.drive.phase;
+    show_phase(channel.axis.axis().network, phase);
+    show_phase(channel.virtual_axis.axis().network, phase);
+    show_phase(channel.module.module().network, phase);
+    channel.axis.axis().network.drive_status = phase.drive_status;
+}
+
+void show_monitor(NcAxisMonitor& shown, const CycMonitor& received) {
+    shown.position = received.position;
+    shown.speed = received.speed;
+}
+
+void take_frame(const Channel& channel) {
+    const CycInput& input = channel.state.cyclic.input;
+    StatusWatch& watch = channel.state.status_watch;
+    watch.current = input.status;
+    if (watch.current.word != watch.previous) {
+        watch.previous = watch.current.word;
+        write_status4B_net_trace(channel.drive, channel.module.trace_extra(), channel.module.channel,
+                                 net_trace_code(DrvParId::CyclicStatus), watch.current.word);
+    }
+    show_monitor(channel.axis.axis().monitor, input.axis);
+    show_monitor(channel.virtual_axis.axis().monitor, input.virtual_axis);
+}
+
+void show_axis_status(NcAxisStruct& axis, DriveStatus status) {
+    const auto input = [&](unsigned number) { return static_cast<uint8_t>(status.any(1U << number)); };
+    axis.digital_inputs.status = {input(0), input(1), input(2), input(3), input(4), input(5)};
+    axis.controller.status_bit19 = status.any(DriveStatus::kBit19);
+    axis.controller.on = status.any(DriveStatus::kControllerOn);
+    axis.simulation.on = status.any(DriveStatus::kSimulationOn);
+    axis.monitor.status_bit18 = status.any(DriveStatus::kBit18);
+}
+
+void show_messages(NcAxisStruct& axis, DriveStatus status, const ObjectStatusBits& bits) {
+    axis.monitor.error = status.any(bits.error) || axis.message.count.errors != 0;
+    axis.monitor.warning = status.any(bits.warning) || axis.message.count.warnings != 0;
+}
+
+/// After a commanded homing, `done` is left to the command that reads the results.
+void follow_homing(NcObj& object, DriveStatus status) {
+    HomingState& homing = object.work.homing;
+    if (!status.any(DriveStatus::kHomed)) {
+        object.axis().homing.done = 0;
+    } else if (homing == HomingState::Idle) {
+        object.axis().homing.done = 1;
+    } else if (homing == HomingState::AwaitingEnd) {
+        homing = HomingState::Ended;
+    }
+}
+
+void follow_movement(NcObj& object, MotionBits& motion, DriveStatus status, const ObjectStatusBits& bits) {
+    if (motion.move_busy.has(object)) {
+        if (motion.move_end.has(object) && !motion.stop.has(object) && !motion.move_start.has(object)) {
+            motion.move_busy.clear(object);
+            motion.move_end.clear(object);
+        }
+        return;
+    }
+    NcAxisStruct& axis = object.axis();
+    axis.basis_move.in_position = status.any(bits.in_position);
+    if (status.any(bits.stopping)) {
+        axis.move = {NcMoveKind::Stop, kMoveDetailDriveStop};
+    } else if (!status.any(bits.moving)) {
+        axis.move = {NcMoveKind::Standstill, 0};
+    } else if (axis.move.kind == NcMoveKind::Standstill) {
+        axis.move = {NcMoveKind::Reported, 0};
+    }
+}
+
+void follow_sequence(NcTransferDescriptor& transfer, bool ended) {
+    if (transfer.sequence_armed == 0) return;
+    if (transfer.sequence_countdown != 0) {
+        --transfer.sequence_countdown;
+        return;
+    }
+    transfer.sequence_busy = 0;
+    if (!ended) return;
+    if (transfer.sequence != nullptr) transfer.sequence->sequence_ended = 1;
+    transfer.sequence_armed = 0;
+}
+
+void follow_object(const Channel& channel, NcObj& object, const ObjectStatusBits& bits, Frame frame) {
+    const DriveStatus status = channel.status();
+    show_messages(object.axis(), status, bits);
+    if (frame == Frame::Missing) return;
+    follow_movement(object, channel.state.motion, status, bits);
+    follow_sequence(object.work.transfer, status.any(bits.sequence_end));
+}
+
+void evaluate_status(const Channel& channel, Frame frame) {
+    if (frame == Frame::New) {
+        show_axis_status(channel.axis.axis(), channel.status());
+        follow_homing(channel.axis, channel.status());
+    }
+    follow_object(channel, channel.axis, kAxisBits, frame);
+    follow_object(channel, channel.virtual_axis, kVirtualAxisBits, frame);
+}
+
+// ---- Commands that nobody asked for. An object that is busy gets its command in a later cycle. ----
+
+bool counted_down(uint16_t& cycles) {
+    if (cycles == 0) return true;
+    --cycles;
+    return false;
+}
+
+void read_announced_error(NcObj& object, bool announced) {
+    if (announced && !object.work.no_automatic_error_read) queue_command(object, NcCmdCode::ReadDriveError);
+}
+
+void send_changed_factors(NcObj& object) {
+    FactorWatch& watch = object.work.factors;
+    if (object.axis().basis_move.factors != watch.sent && !watch.blocked && counted_down(watch.delay)) {
+        queue_command(object, NcCmdCode::WriteFactors);
+    }
+}
+
+void queue_automatic_commands(const Channel& channel) {
+    NcObj& axis = channel.axis;
+    read_announced_error(axis, channel.status().any(DriveStatus::kAxisMessage));
+    read_announced_error(channel.virtual_axis, channel.status().any(DriveStatus::kVirtualAxisMessage));
+    if (axis.channel == 0 && channel.drive.live_sign.send_time) queue_command(axis, NcHprioCode::SetLiveSignTime);
+    if (axis.work.homing == HomingState::Ended && queue_command(axis, NcCmdCode::ReadHomingStatus)) {
+        axis.work.homing = HomingState::StatusQueued;
+    }
+    send_changed_factors(axis);
+    send_changed_factors(channel.virtual_axis);
+    if (axis.work.setup.running && counted_down(axis.work.setup.poll_countdown)) {
+        queue_command(axis, NcCmdCode::ReadIdentificationState);
+    }
+}
+
+void show_plcopen_state(NcObj& object, PlcOpenStateMode mode) {
+    const bool wanted = object.axis().test.exclusive_status == NcExclusiveStatus::On;
+    if (mode == PlcOpenStateMode::AllAxes || (mode == PlcOpenStateMode::OnRequest && wanted))
+        set_PLCopen_AxState(object);
+}
+
+}  // namespace
+
+void TK_begin_channel(NcMod& drive, uint8_t channel_number, Frame frame) {
+    NcChannel& state = drive.channels[channel_number];
+    if (!state.enabled) return;
+    const Channel channel{drive, state, drive.axis(channel_number), drive.virtual_axis(channel_number),
+                          drive.module(channel_number)};
+    const nc_list& manager = *drive.manager;
+
+    if (frame == Frame::New) take_frame(channel);
+
+    const std::lock_guard lock(manager.locks.global_data);
+    show_network(channel);
+    run_queued_commands(drive, channel_number);
+    evaluate_status(channel, frame);
+    if (drive.phase.initialised) queue_automatic_commands(channel);
+    show_plcopen_state(channel.axis, manager.config.plcopen_state_mode);
+    show_plcopen_state(channel.virtual_axis, manager.config.plcopen_state_mode);
+}
+
+}  // namespace krx

@@ -1,0 +1,90 @@
+#include "drive/core/runtime/command_reset.h"
+
+#include <mutex>
+#include <utility>
+
+#include "drive/core/model/net_trace.h"
+
+namespace krx {
+namespace {
+
+/// A trace record shows a waiting slot as one decimal number: the code, then three digits of flags.
+constexpr uint32_t kTracedCodeFactor = 1000;
+
+template <typename Slot>
+void drop(Slot& slot) {
+    slot.pending = 0;
+    slot.restart();
+}
+
+/// A command that is claimed but not yet queued is dropped when it arrives.
+template <typename Slot>
+void ResetCommand(Slot& slot) {
+    if (slot.busy == 0) return;
+    if (slot.queued()) {
+        drop(slot);
+    } else {
+        slot.pending = kCommandResetRequested;
+    }
+}
+
+template <typename Slot>
+void ResetCommandModObj(Slot& slot) {
+    if (slot.busy == 0) return;
+    slot.pending |= slot.pending == 0 ? kCommandResetRequested : kCommandAbortRequested;
+}
+
+/// True while the slot must be waited for. One that was given back in place of being queued has nothing more to come.
+template <typename Slot>
+bool TestCommand(Slot& slot) {
+    if ((slot.pending & kCommandResetRequested) == 0) return false;
+    if (!slot.queued() && slot.busy != 0) return true;
+    drop(slot);
+    return false;
+}
+
+template <typename Slot>
+bool TestCommandModObj(Slot& slot) {
+    return (slot.pending & kCommandResetRequested) != 0 ? TestCommand(slot) : slot.pending != 0;
+}
+
+template <typename Slot>
+bool test_and_trace(NcObj& object, Slot& slot, NetTraceCode code) {
+    const bool waiting = object.has_axis_struct() ? TestCommand(slot) : TestCommandModObj(slot);
+    const uint32_t shown = slot.pending + kTracedCodeFactor * static_cast<uint16_t>(slot.code);
+    if (std::exchange(slot.traced, shown) != shown && waiting) {
+        write_info_net_trace_pardat4B(*object.drive, TraceScope::Drive, object.trace_extra(), object.channel, code,
+                                      shown);
+    }
+    return waiting;
+}
+
+}  // namespace
+
+void ResetCommandNcMod(NcMod& drive) {
+    const std::lock_guard lock(drive.manager->locks.global_data);
+    for (NcObj& object : drive.axes_and_virtual_axes()) {
+        if (!object.access.usable) continue;
+        ResetCommand(object.command);
+        ResetCommand(object.hprio);
+    }
+    for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel) {
+        NcObj& module = drive.module(channel);
+        module.module().work.requests &= NcModuleWork::kTraceRecording | NcModuleWork::kTraceBufferReady;
+        if (!module.access.usable) continue;
+        ResetCommandModObj(module.command);
+        ResetCommandModObj(module.hprio);
+    }
+}
+
+Progress TestCommandNcMod(NcMod& drive) {
+    const std::lock_guard lock(drive.manager->locks.global_data);
+    bool waiting = false;
+    for (NcObj& object : drive.objects) {
+        waiting |= test_and_trace(object, object.command, NetTraceCode::CommandWaiting);
+        waiting |= test_and_trace(object, object.hprio, NetTraceCode::HighPriorityCommandWaiting);
+    }
+    return waiting ? Progress::Running : Progress::Finished;
+}
+
+}  // namespace krx

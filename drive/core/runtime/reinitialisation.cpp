@@ -1,0 +1,207 @@
+#include "drive/core/runtime/reinitialisation.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "drive/core/boot/node_state.h"
+#include "drive/core/model/net_phase.h"
+#include "drive/core/model/net_trace.h"
+#include "drive/core/network/acyclic_channel.h"
+#include "drive/core/runtime/command_reset.h"
+
+namespace krx {
+namespace {
+
+using State = TcNetInitState;
+using Step = NetInitReachedStep;
+using Request = DriveReinit::Request;
+using Handshake = DriveReinit::Handshake;
+
+/// States this close together are one stage, such as asking and waiting for the answer, and are traced as one.
+constexpr int kSameStage = 10;
+
+bool requested(const NcMod& drive) {
+    return drive.reinit.request != Request::None;
+}
+
+bool node_answers(NcMod& drive) {
+    return node_is_ready(get_plState_and_write_change_into_net_trace(drive));
+}
+
+/// A full FIFO is tried again in the next cycle.
+bool hand_over(NcMod& drive, const NcIdleTaskMsg& message) {
+    drive.reinit.handshake = Handshake::Posted;
+    if (drive.manager->post(message) == RTK_OK) return true;
+    drive.reinit.handshake = Handshake::Idle;
+    return false;
+}
+
+/// One lock spans both, so that no command is queued between them.
+void cancel_commands(NcMod& drive) {
+    const std::lock_guard lock(drive.manager->locks.global_data);
+    ResetCommandNcMod(drive);
+    set_net_phase(drive, NetPhase::Reinitialising);
+}
+
+void take_request(NcMod& drive) {
+    drive.reinit.state = State::AwaitCommands;
+    drive.reinit.was_running = drive.phase.initialised;
+    cancel_commands(drive);
+    drive.reinit.request = Request::Taken;
+}
+
+// ---- The states; each gives the next ----
+
+State start_from(NcMod& drive, Step step) {
+    drive.reinit.start_step = step;
+    return State::PostNetworkInit;
+}
+
+State check_node_later(NcMod& drive) {
+    restart_reinit_delay(drive);
+    return State::CheckNode;
+}
+
+State check_node_now(NcMod& drive) {
+    drive.reinit.delay = 0;
+    return State::CheckNode;
+}
+
+State await_commands(NcMod& drive) {
+    if (drive.phase.coarse != NetPhase::Stopped) {
+        const std::lock_guard lock(drive.manager->locks.global_data);
+        for (NcChannel& channel : drive.channels) channel.queue = {};
+    }
+    if (TestCommandNcMod(drive) == Progress::Running) return State::AwaitCommands;
+
+    if (!requested(drive)) return check_node_later(drive);
+    if (drive.reinit.action == NcAction::ResetAndInit) return start_from(drive, Step::ReadBootState);
+    return drive.reinit.was_running ? start_from(drive, Step::Started) : check_node_now(drive);
+}
+
+State check_node(NcMod& drive) {
+    if (const uint32_t delay = drive.reinit.delay; delay != 0) {
+        drive.reinit.delay = delay - 1;
+        return State::CheckNode;
+    }
+    if (node_answers(drive)) {
+        drive.boot.state = BootState::Unknown;
+        return hand_over(drive, {IdleCode::ReadBootState, &drive}) ? State::AwaitBootState : State::CheckNode;
+    }
+    if (!requested(drive)) return State::CheckNode;
+
+    // The application is owed an outcome, so the start is tried and ends in an error record.
+    drive.boot.state = BootState::Unknown;
+    return start_from(drive, Step::ReadBootState);
+}
+
+void show_that_drive_answers(NcMod& drive) {
+    drive.phase.drive_status = true;
+    if (drive.channel_count != 0) return;  // Then the channels' own cycle shows it.
+    for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel)
+        drive.axis(channel).axis().network.drive_status = 1;
+}
+
+State await_boot_state(NcMod& drive) {
+    if (drive.reinit.handshake != Handshake::Answered) return State::AwaitBootState;
+    drive.reinit.handshake = Handshake::Idle;
+
+    if (drive.boot.state == BootState::Unknown) {
+        restart_reinit_delay(drive);
+        return requested(drive) ? start_from(drive, Step::ReadBootState) : State::CheckNode;
+    }
+    if (drive.reinit.busy == 0) show_that_drive_answers(drive);
+    drive.manager->startup.needed = true;
+    return State::ChooseStep;
+}
+
+/// A drive whose operating system has kept running still has all that it was sent.
+Step step_for(DriveBoot& boot) {
+    switch (boot.state) {
+        case BootState::System:
+            if (boot.reached_step == Step::Started) return Step::QuickRestart;
+            return boot.reached_step >= Step::CyclicOperation ? Step::CyclicOperation : Step::Reset;
+        case BootState::BootLoader: boot.reached_step = Step::Reset; return Step::Identify;
+        default: boot.reached_step = Step::ReadBootState; return Step::ReadBootState;
+    }
+}
+
+State choose_step(NcMod& drive) {
+    const Step step = step_for(drive.boot);
+    if (drive.boot.no_usable_system && !requested(drive) && step != Step::QuickRestart) return State::NoSystem;
+    return start_from(drive, step);
+}
+
+State post_network_init(NcMod& drive) {
+    // An action has claimed the drive, and its request is about to arrive.
+    if (drive.reinit.busy != 0 && !requested(drive)) return State::PostNetworkInit;
+
+    const Step step = drive.reinit.start_step;
+    if (!hand_over(drive, {IdleCode::NetworkInit, &drive, step})) return State::PostNetworkInit;
+    if (step != Step::QuickRestart && step != Step::Started) NetworkInit_ResetUserStatusNcMod(drive);
+    set_net_phase(drive, NetPhase::Reinitialising);
+    return State::AwaitNetworkInit;
+}
+
+State await_network_init(NcMod& drive) {
+    if (drive.reinit.handshake == Handshake::Idle) drive.reinit.busy = 0;
+    if (drive.reinit.busy != 0) return State::AwaitNetworkInit;
+    drive.reinit.handshake = Handshake::Idle;
+    restart_reinit_delay(drive);
+    return State::AwaitCommands;
+}
+
+/// Trying again is of no use until the drive has been switched off, and perhaps been replaced.
+State await_other_drive(NcMod& drive) {
+    if (node_answers(drive)) return State::NoSystem;
+    drive.boot.no_usable_system = false;
+    drive.phase.drive_status = false;
+    return check_node_now(drive);
+}
+
+State next_state(NcMod& drive, State state) {
+    switch (state) {
+        case State::AwaitCommands: return await_commands(drive);
+        case State::CheckNode: return check_node(drive);
+        case State::AwaitBootState: return await_boot_state(drive);
+        case State::ChooseStep: return choose_step(drive);
+        case State::PostNetworkInit: return post_network_init(drive);
+        case State::AwaitNetworkInit: return await_network_init(drive);
+        case State::NoSystem: return await_other_drive(drive);
+        case State::CancelForRestart: cancel_commands(drive); return State::AwaitCancelled;
+        case State::AwaitCancelled:
+            return TestCommandNcMod(drive) == Progress::Running ? state : State::ReadyForRestart;
+        default: return state;
+    }
+}
+
+void TcNetInitFunction(NcMod& drive) {
+    if (drive.reinit.request == Request::Made) take_request(drive);
+
+    // A state that stays is not written back: the idle task resets it when the drive runs.
+    const State state = drive.reinit.state;
+    if (const State next = next_state(drive, state); next != state) drive.reinit.state = next;
+}
+
+}  // namespace
+
+void TK_begin_net_init(NcMod& drive) {
+    if (drive.init_error.failed()) return;
+
+    const auto state = static_cast<uint16_t>(drive.reinit.state.load());
+    if (std::abs(state - drive.reinit.traced_state) > kSameStage) {
+        write_info_net_trace(drive, 0, 0, NetTraceCode::ReinitState, state);
+    }
+    drive.reinit.traced_state = state;
+    TcNetInitFunction(drive);
+}
+
+void read_boot_state_for_reinit(NcMod& drive) {
+    err_rec status;
+    if (const auto state = AcycAccess(drive, status).without_repetition().read<BootState>(DrvParId::BootState)) {
+        drive.boot.state = *state;
+    }
+    drive.reinit.handshake = Handshake::Answered;
+}
+
+}  // namespace krx

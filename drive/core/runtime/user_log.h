@@ -1,0 +1,23 @@
+// Marks in the system's profiler, which show where the time of a cycle goes. They are written only when the deployment
+// asks for them. Cyclic code may call this.
+#pragma once
+
+#include <cstdint>
+
+#include "drive/core/model/nc_list.h"
+
+namespace krx {
+
+enum class UserEvent : uint16_t {
+    ApplicationHook = 32769,
+    InControllerDrives = 32770,
+    FinalHook = 32771,
+    SafetyLogger = 32772,
+};
+
+inline void log_user_event(const nc_list& manager, UserEvent event) {
+    constexpr uint32_t kManagerGroup = 1;
+    if (manager.yt.UserLogEvent != nullptr) manager.yt.UserLogEvent(kManagerGroup, static_cast<uint16_t>(event), 0, 0);
+}
+
+}  // namespace krx
