@@ -1,0 +1,259 @@
+// The INIT and EXIT entries on a platform that is old, lacks functions, is taken already or fails.
+#include <functional>
+
+#include "platform/kernel.h"
+#include "tests/drive/support/drive_rig.h"
+
+namespace test {
+namespace {
+
+using sim::ErrorLogEntry;
+using sim::Plant;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using Log = std::vector<ErrorLogEntry>;
+using Prepare = std::function<void(Plant&)>;
+
+const ErrorLogEntry kPhaseFailed{10530, 128, 1, "KRX10MAN"};
+
+Prepare hiding(std::vector<std::string> names) {
+    return [names](Plant& plant) {
+        for (const std::string& name : names) plant.symbols().hide(name);
+    };
+}
+
+Prepare failing(const char* function, uint32_t nth = 1) {
+    return [=](Plant& plant) { plant.faults().fail(function, nth); };
+}
+
+Prepare taking_the_name(const char* name) {
+    return [name](Plant&) {
+        RtkIdent ident = 0;
+        ASSERT_EQ(RtkCreateSemaphoreEx(name, 0, 1, &ident), RTK_OK);
+    };
+}
+
+/// Loads a project of two drives, whose modules `prepare` may still change.
+void load(DriveRig& rig, const Prepare& prepare) {
+    sim::Module& module = rig.plant.open_manager({.drives = 2});
+    prepare(rig.plant);
+    EXPECT_EQ(module.init(0), 0);
+    EXPECT_EQ(module.init(1), 0);
+}
+
+using LifeCycle = DriveTest;
+
+TEST(FailedPhase, IsLoggedWithdrawsTheManagerAndLeavesNoTaskAfterExit) {
+    static krx::nc_list_ele stranger{.kind = 1};
+    struct Case {
+        Prepare prepare;
+        Log log;
+    };
+    const Case cases[] = {
+        {[](Plant& plant) { std::ranges::copy(std::string_view("B282"), plant.anchor().os_version); },
+         {{10560, 0, 1, "KRX10MAN: QL4 YT < V2.82"}}},
+        {hiding({"moGetNext", "KX_installEx", "SS_get_tab"}),
+         {{10760, 0x4002, 1, "\"_moGetNext\" (see info)"},
+          {10760, 0x4002, 1, "\"_KX_installEx\" (see info)"},
+          {10760, 2, 1, "\"_SS_get_tab\" (see info)"},
+          {10560, 0, 1, "YT functions not available"}}},
+        {hiding({"cypGetTcNo"}), {{10560, 0, 1, "_cypGetTcNo"}, {10560, 0, 1, "YT functions not available"}}},
+        {[](Plant& plant) { plant.modules().remove("krx10man"); }, {{10503, 128, 1, "KRX10MAN"}}},
+        {[](Plant& plant) { plant.modules().install_library("LvtKrxDrv"); },
+         {{10560, 128, 1, "\"krx10man\" and \"LvtKrxDrv\" exist on target"}}},
+        {[](Plant& plant) { plant.anchor().nc_manager_chain = &stranger; }, {{10501, 128, 1, "KRX10MAN"}}},
+        {failing("SM_malloc"), {{10522, 128, 1, "KRX10MAN"}}},
+        {hiding({"plAcycInvite"}), {{10560, SYS_E_NOT_FOUND, 1, "\"plAcycInvite\" (see info)"}}},
+        {hiding({"ncda_wr"}), {{10560, SYS_E_NOT_FOUND, 1, "\"ncda_wr\" (see info)"}}},
+        {failing("GetTaskclassCycleTime"), {{10560, TC_E_NOT_CONFIGURED, 1, "GetTaskclassCycleTime(1)"}}},
+        {failing("GetTaskclassMaxCycleTime"), {{10560, TC_E_NOT_CONFIGURED, 1, "GetTaskclassMaxCycleTime(1)"}}},
+        {[](Plant& plant) {
+             plant.project.configuration.task_class = 5;
+             plant.install(configuration_module(plant.project.configuration));
+         },
+         {{10560, 0, 1, "Invalid task class number: 5"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log.front().text);
+        DriveRig rig;
+        load(rig, c.prepare);
+
+        Log expected = c.log;
+        expected.push_back(kPhaseFailed);
+        EXPECT_EQ(rig.plant.error_log(), expected);
+        EXPECT_FALSE(rig.published());
+        rig.plant.run_for(10ms);
+        rig.plant.manager_module().exit();
+        EXPECT_THAT(rig.plant.tasks(), IsEmpty());
+        EXPECT_THAT(rig.plant.programs(), IsEmpty());
+    }
+}
+
+TEST_F(LifeCycle, NoMemoryForTheManagerRecordIsLoggedWithItsSize) {
+    load(*this, failing("SM_malloc", 3));
+
+    ASSERT_EQ(plant.error_log().size(), 2U);
+    EXPECT_EQ(plant.error_log()[0].number, 10522U);
+    EXPECT_GT(plant.error_log()[0].value, 2 * 6 * 1228U);
+    EXPECT_EQ(plant.heap().blocks(), 1U) << "only the entry record stays";
+}
+
+TEST(InitError, ReachesEveryAxisAndKeepsTheCyclicTasksFromStarting) {
+    const std::pair<Prepare, ErrorRecord> cases[] = {
+        {taking_the_name("Krx10MsgFifo"), {32500}},
+        {failing("RtkCreateFifo"), {32501, RTK_E_NO_RESOURCES}},
+        {taking_the_name("Krx10NcIdleTask"), {32504}},
+        {failing("RtkCreateTask"), {32505, RTK_E_NO_RESOURCES}},
+        {taking_the_name("Krx10CmdSema"), {32502}},
+        {failing("RtkCreateCriticalSection", 1), {32503, RTK_E_NO_RESOURCES}},
+        {taking_the_name("Krx10NetTrCritS"), {32509}},
+        {failing("RtkCreateCriticalSection", 2), {32510, RTK_E_NO_RESOURCES}},
+        {taking_the_name("Krx10GlVarCritS"), {32513}},
+        {failing("RtkCreateCriticalSection", 3), {32514, RTK_E_NO_RESOURCES}},
+        {taking_the_name("Krx10NwcCritS"), {32515}},
+        {failing("RtkCreateCriticalSection", 4), {32516, RTK_E_NO_RESOURCES}},
+    };
+    for (const auto& [prepare, error] : cases) {
+        SCOPED_TRACE(error.number);
+        DriveRig rig;
+        load(rig, prepare);
+
+        EXPECT_THAT(rig.plant.error_log(), IsEmpty());
+        EXPECT_THAT(error_records_of(rig.axis(1)), ElementsAre(error));
+        EXPECT_THAT(error_records_of(rig.virtual_axis(2, 3)), ElementsAre(error));
+        EXPECT_EQ(static_cast<int>(rig.library().ncaccess("Axis2").result), 10600);
+        EXPECT_THAT(rig.plant.programs(), IsEmpty());
+    }
+}
+
+TEST(SafetyModule, MustNotBeOlderThanTheManager) {
+    for (const bool older : {true, false}) {
+        DriveRig rig;
+        load(rig, [&](Plant& plant) { plant.modules().install_library("Tutelar", older ? 0x0FFF : 0x1000); });
+
+        EXPECT_EQ(rig.plant.error_log(), (older ? Log{{10560, 0, 1, "KRX10MAN: Tutelar version < 1.00.0"}} : Log{}));
+        EXPECT_EQ(errors_of(rig.axis(2)), older ? std::vector<uint16_t>{32281} : std::vector<uint16_t>{});
+    }
+}
+
+TEST(AnyFailingCall, LeavesAModuleThatUnloadsCleanly) {
+    for (uint32_t nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        DriveRig rig;
+        load(rig, [&](Plant& plant) { plant.faults().fail_any(nth); });
+        const bool struck = !rig.plant.faults().injected().empty();
+        rig.plant.faults().clear();
+        rig.plant.run_for(5ms);
+        EXPECT_NO_THROW(rig.plant.manager_module().unload());
+        if (!struck) {
+            EXPECT_GT(nth, 20U);
+            break;
+        }
+    }
+}
+
+TEST_F(LifeCycle, OtherPhasesAndTheServiceModeDoNothing) {
+    sim::Module& module = plant.open_manager({.drives = 1});
+    EXPECT_EQ(module.init(2), 0);
+    EXPECT_EQ(module.init(1), 0);
+    plant.anchor().service_mode = 1;
+    EXPECT_EQ(module.init(0), 0);
+    EXPECT_EQ(module.init(1), 0);
+
+    EXPECT_EQ(plant.anchor().nc_manager_chain, nullptr);
+    EXPECT_THAT(plant.error_log(), IsEmpty());
+    EXPECT_THAT(plant.tasks(), IsEmpty());
+}
+
+TEST(AnchorChain, GetsTheEntryRecordAtItsEndUnlessAnEarlierLoadLeftOne) {
+    for (const bool earlier_load : {false, true}) {
+        krx::nc_list_ele last{.kind = 2, .identifier = static_cast<uint8_t>(earlier_load ? 128 : 7), .spare14 = 1};
+        krx::nc_list_ele first{.kind = 2, .identifier = 144, .next = &last};
+        DriveRig rig;
+        load(rig, [&](Plant& plant) { plant.anchor().nc_manager_chain = &first; });
+
+        EXPECT_TRUE(rig.library().axis("Axis1"));
+        EXPECT_EQ(rig.plant.entry_record() == &last, earlier_load);
+        EXPECT_EQ(uint32_t{last.spare14}, earlier_load ? 0U : 1U);
+    }
+}
+
+TEST(IdleTask, GetsTheDeployedPriorityWithinItsLimits) {
+    struct Case {
+        uint32_t deployed;
+        uint32_t priority;
+        const char* warning;
+    };
+    for (const Case& c : {Case{0, 10, nullptr}, Case{5, 10, "PrioNcIdleTask < 10 => 10"}, Case{220, 220, nullptr},
+                          Case{221, 10, "PrioNcIdleTask > 220 => 10"}}) {
+        DriveRig rig;
+        rig.plant.project.manager().with("PrioNcIdleTask", std::to_string(c.deployed));
+        rig.plant.open_manager({.drives = 1}).init(0);
+
+        Log expected{{10561, 128, 2, "PrioNcIdleTask: " + std::to_string(c.deployed)}};
+        if (c.warning != nullptr) expected.push_back({10561, 0, 2, c.warning});
+        EXPECT_EQ(rig.plant.error_log(), expected);
+        EXPECT_EQ(rig.plant.task("Krx10NcIdleTask").value().priority, c.priority);
+    }
+}
+
+TEST_F(LifeCycle, MissingOptionalFunctionsCostOneWarning) {
+    load(*this, hiding({"siosGetTimeStamp", "siosClockGetTime", "FileCopy", "plGetNodeInfo", "UserLogEvent"}));
+
+    EXPECT_THAT(plant.error_log(), ElementsAre(ErrorLogEntry{10561, 0, 2, "_siosGetTimeStamp"}));
+    EXPECT_FALSE(manager().files.available);
+    EXPECT_EQ(axis(1).network.phase, krx::NetPhase::Reinitialising);
+}
+
+TEST(SystemTime, ComesFromTheNetworkWhereItCan) {
+    struct Case {
+        Prepare prepare;
+        bool own_time;
+        Log log;
+    };
+    const Case cases[] = {
+        {[](Plant&) {}, false, {}},
+        {[](Plant& plant) { plant.driver().action_results[pl::Action::GetTaskClassInfo] = 20906; }, true, {}},
+        {[](Plant& plant) { plant.driver().name_results["%ID.SYSTIME"] = 20900; },
+         true,
+         {{10561, 0, 3, "plCECreate(%ID.SYSTIME)=20900"}}},
+    };
+    for (const Case& c : cases) {
+        DriveRig rig;
+        load(rig, c.prepare);
+        EXPECT_EQ(rig.manager().cycle.own_time, c.own_time);
+        EXPECT_EQ(rig.plant.error_log(), c.log);
+    }
+}
+
+TEST(SimulationTarget, IsAnnouncedAndSimulatesEveryAxisThatSaysNothingElse) {
+    DriveRig rig({.simulation_target = true});
+    rig.plant.add_drives({.drives = 2});
+    rig.plant.project.object("Axis2").with("KorvexSimulation", "complete");
+    rig.plant.open_manager().init(0);
+
+    EXPECT_THAT(rig.plant.error_log(), Contains(ErrorLogEntry{10561, 0, 3, "YTsim: KORVEX Simulation"}));
+    EXPECT_EQ(rig.net_trace(110).at(0).word(), 1);
+    EXPECT_EQ(rig.manager().deployment[0].simulation_mode, krx::NcSimulationMode::Standard);
+    EXPECT_EQ(rig.manager().deployment[1].simulation_mode, krx::NcSimulationMode::Complete);
+}
+
+TEST_F(LifeCycle, ExitEndsEveryTaskAndWithdrawsTheManager) {
+    sim::Module& module = plant.load_manager({.drives = 2});
+    plant.run_for(50ms);
+    const krx::nc_list_ele* element = plant.entry_record();
+
+    EXPECT_EQ(module.exit(), 0);
+    EXPECT_EQ(module.exit(), 0);
+
+    EXPECT_THAT(plant.tasks(), IsEmpty());
+    EXPECT_THAT(plant.programs(), IsEmpty());
+    EXPECT_EQ(element->identifier, 0);
+    EXPECT_TRUE(element->manager == nullptr && element->ncalloc_hw == nullptr && element->ncaccess_hw == nullptr);
+    EXPECT_THAT(plant.kernel_objects(), testing::IsSupersetOf({"Krx10MsgFifo", "Krx10CmdSema", "Krx10NetTrCritS",
+                                                              "Krx10GlVarCritS", "Krx10NwcCritS"}));
+}
+
+}  // namespace
+}  // namespace test
