@@ -34,7 +34,7 @@ void apply_manager_flags(NcObj& object, ManagerFlags flags) {
 void init_axis(NcObj& object) {
     NcAxisStruct& axis = object.axis();
     axis.own_object = &object;
-    axis.message.text.format = NcTextRequest::kStringLines;
+    axis.message.text.lines = 1;  // No text is under way.
     axis.basis_move.factors.fill(NcAxisBasisMove::kDefaultFactor);
     axis.service.result = NcServiceRecord::kNeverUsed;
     axis.setup.motor_phasing.mode = kDefaultPhasingMode;

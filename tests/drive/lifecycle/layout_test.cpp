@@ -83,6 +83,7 @@ TEST_F(Layout, ApplicationStructuresGetTheirHeadersAndDefaults) {
         EXPECT_EQ(at<uint16_t>(structure, 220), 0xFFFE);
         EXPECT_EQ(at<uint32_t>(structure, 752), 10000U << 16 | 10000);
         EXPECT_EQ(at<uint16_t>(structure, 1004), 34);
+        EXPECT_EQ(at<uint16_t>(structure, 1128), 1);
         for (const size_t stop : {660, 664, 668, 672}) {
             EXPECT_EQ(at<uint16_t>(structure, stop), structure == real ? 256 + 20 : 10);
         }
