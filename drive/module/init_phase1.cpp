@@ -143,7 +143,7 @@ InitOutcome nc_man_init_sys2() {
     if (GetRpsAnchorAddress(0)->service_mode != 0 || get_p_nc_list(manager) != NcIfResult::Ok) return Stop;
 
     const InitOutcome outcome = run_steps<nc_list>(kSteps, *manager);
-    if (outcome == Stop) spread_init_error(*manager);
+    if (outcome != Failed && manager->init_error.failed()) spread_init_error(*manager);
     manager->tasks.released = outcome != Failed;
     return outcome;
 }

@@ -83,7 +83,11 @@ bool walk_deployment(const StartupSummary& summary, Visit visit) {
     ModuleCursor cursor;
     while (const auto properties = search_next_nc_mod(summary.functions, NcDatModType::Deployment, wanted, cursor)) {
         ncdatmod_info info{};
-        if (read_ncdatmod_info(*properties, info) != 0) continue;
+        if (const uint16_t status = read_ncdatmod_info(*properties, info)) {
+            log_error(status, "MO_read(DeplSection)");
+            write_log_depl_objnr_and_mod(0, *properties);
+            return false;
+        }
         if (info.software_id != kOwnSoftwareId && info.software_id != kOtherSoftwareId) continue;
         DeploymentModule module{*properties, info.software_id};
         if (!walk_objects(module, visit)) {

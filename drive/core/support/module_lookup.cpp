@@ -82,9 +82,9 @@ std::optional<ncmod_properties> next_by_handle(const YtFunct& functions, NcKind 
     handle = handle == nullptr ? functions.moGetFirst() : functions.moGetNext(handle);
     for (; handle != nullptr; handle = functions.moGetNext(handle)) {
         if (functions.moGetType(handle) != kModuleTypeData || functions.moGetModulePtr(handle) == nullptr) continue;
-        if (functions.moAttach(handle) == 0) continue;
+        const bool attached = functions.moAttach(handle) != 0;
         if (has_kind(functions, handle, wanted)) return get_ncmod_properties_by_handle(functions, handle);
-        functions.moDetach(handle);
+        if (attached) functions.moDetach(handle);
     }
     return std::nullopt;
 }

@@ -16,6 +16,7 @@ using Log = std::vector<ErrorLogEntry>;
 using Prepare = std::function<void(Plant&)>;
 
 const ErrorLogEntry kPhaseFailed{10530, 128, 1, "KRX10MAN"};
+const ErrorLogEntry kTaskNotInstalled{10560, 0, 1, "Krx10CyclicTC1: Installation"};
 
 Prepare hiding(std::vector<std::string> names) {
     return [names](Plant& plant) {
@@ -31,6 +32,14 @@ Prepare taking_the_name(const char* name) {
     return [name](Plant&) {
         RtkIdent ident = 0;
         ASSERT_EQ(RtkCreateSemaphoreEx(name, 0, 1, &ident), RTK_OK);
+    };
+}
+
+/// On a system without cyclic programs.
+Prepare as_tasks(const Prepare& prepare) {
+    return [prepare](Plant& plant) {
+        plant.symbols().hide("cypDeleteDynamicProg");
+        prepare(plant);
     };
 }
 
@@ -66,6 +75,13 @@ TEST(FailedPhase, IsLoggedWithdrawsTheManagerAndLeavesNoTaskAfterExit) {
         {failing("SM_malloc"), {{10522, 128, 1, "KRX10MAN"}}},
         {hiding({"plAcycInvite"}), {{10560, SYS_E_NOT_FOUND, 1, "\"plAcycInvite\" (see info)"}}},
         {hiding({"ncda_wr"}), {{10560, SYS_E_NOT_FOUND, 1, "\"ncda_wr\" (see info)"}}},
+        {failing("cypCreateDynamicProgEx", 2),
+         {{10560, 0, 1, "Too few cyclic objects configured or task class 'Cyclic #3' not configured"},
+          {10560, 0, 1, "Krx10NcLinkTask: installation: cypCreateDynamicProg() failed"}}},
+        {as_tasks(taking_the_name("Krx10CyclicTC1")), {{10560, 0, 1, "NC Task already exists"}, kTaskNotInstalled}},
+        {as_tasks(failing("RtkCreateTask", 2)),
+         {{10560, RTK_E_NO_RESOURCES, 1, "Create NC Task (see info)"}, kTaskNotInstalled}},
+        {as_tasks(failing("SubscribeTaskclassYtEvent")), {{10560, 0, 1, "Subscribe NC Task"}, kTaskNotInstalled}},
         {failing("GetTaskclassCycleTime"), {{10560, TC_E_NOT_CONFIGURED, 1, "GetTaskclassCycleTime(1)"}}},
         {failing("GetTaskclassMaxCycleTime"), {{10560, TC_E_NOT_CONFIGURED, 1, "GetTaskclassMaxCycleTime(1)"}}},
         {[](Plant& plant) {
@@ -206,6 +222,46 @@ TEST_F(LifeCycle, MissingOptionalFunctionsCostOneWarning) {
     EXPECT_EQ(axis(1).network.phase, krx::NetPhase::Reinitialising);
 }
 
+TEST(CyclicWork, RunsAsProgramsWhereTheSystemCanCreateAndDeleteThemAndElseAsTasks) {
+    struct Case {
+        const char* missing;
+        size_t programs;
+        size_t notes;
+    };
+    for (const Case& c : {Case{"cypCreateDynamicProg", 2, 0}, Case{"cypCreateDynamicProgEx", 2, 2},
+                          Case{"cypDeleteDynamicProg", 0, 0}}) {
+        SCOPED_TRACE(c.missing);
+        DriveRig rig;
+        rig.plant.project.configuration.task_class = 2;
+        load(rig, hiding({c.missing}));
+
+        EXPECT_EQ(rig.plant.programs().size(), c.programs);
+        EXPECT_EQ(rig.plant.task("Krx10CyclicTC2") && rig.plant.task("Krx10NcLinkTask"), c.programs == 0);
+        EXPECT_THAT(rig.log_texts(), testing::AllOf(testing::SizeIs(c.notes),
+                                                    testing::Each(testing::MatchesRegex(
+                                                        "NC task \"Krx10.*\" created .Cyclic_[0-9a-f]{8} in task class "
+                                                        "'Cyclic #[23]'."))));
+        const uint32_t before = rig.manager().cycle.counter;
+        rig.plant.run_cycles(2, 5);
+        EXPECT_EQ(rig.manager().cycle.counter - before, 5U);
+
+        rig.plant.manager_module().exit();
+        EXPECT_THAT(rig.plant.tasks(), IsEmpty());
+        EXPECT_THAT(rig.plant.programs(), IsEmpty());
+    }
+}
+
+TEST(CycleTime, OfZeroFailsThePhase) {
+    sim::Config config;
+    config.task_class(2) = {.cycle = 999ns, .tolerance = 1s};
+    DriveRig rig(config);
+    rig.plant.project.configuration.task_class = 2;
+    load(rig, [](Plant&) {});
+
+    EXPECT_THAT(rig.plant.error_log(),
+                ElementsAre(ErrorLogEntry{10560, 0, 1, "GetTaskclassCycleTime(2)"}, kPhaseFailed));
+}
+
 TEST(SystemTime, ComesFromTheNetworkWhereItCan) {
     struct Case {
         Prepare prepare;
@@ -252,7 +308,7 @@ TEST_F(LifeCycle, ExitEndsEveryTaskAndWithdrawsTheManager) {
     EXPECT_EQ(element->identifier, 0);
     EXPECT_TRUE(element->manager == nullptr && element->ncalloc_hw == nullptr && element->ncaccess_hw == nullptr);
     EXPECT_THAT(plant.kernel_objects(), testing::IsSupersetOf({"Krx10MsgFifo", "Krx10CmdSema", "Krx10NetTrCritS",
-                                                              "Krx10GlVarCritS", "Krx10NwcCritS"}));
+                                                               "Krx10GlVarCritS", "Krx10NwcCritS"}));
 }
 
 }  // namespace
