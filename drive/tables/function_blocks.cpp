@@ -14,7 +14,7 @@ struct FunctionBlockImage {
     uint32_t count = padded_count(std::size(kRows));
     std::array<mc_fb_info_rec, padded_count(std::size(kRows))> records{};
 
-    consteval FunctionBlockImage() {
+    constexpr FunctionBlockImage() {
         require_ascending<mc_fb_info_rec>(kRows);
         records.fill({std::numeric_limits<uint32_t>::max(), {}});
         std::ranges::copy(kRows, records.begin());

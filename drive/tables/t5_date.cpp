@@ -1,8 +1,6 @@
 // Packs and unpacks dates.
 #include "drive/tables/t5_date.h"
 
-#include <ranges>
-
 namespace krx {
 namespace {
 
@@ -36,8 +34,8 @@ T5Date nc_pack_date_time_t5(const DateRecord& date) {
     uint64_t word = kYear.put(date.year - epoch) | kMonth.put(date.month) | kDay.put(date.day) | kHour.put(date.hour) |
                     kMinute.put(date.minute) | kSecond.put(date.second) | kHundredths.put(date.hundredths);
     T5Date packed;
-    for (uint8_t& byte : std::views::reverse(packed)) {
-        byte = static_cast<uint8_t>(word);
+    for (auto byte = packed.rbegin(); byte != packed.rend(); ++byte) {
+        *byte = static_cast<uint8_t>(word);
         word >>= 8;
     }
     return packed;

@@ -19,12 +19,12 @@ namespace krx {
 /// Never defined: a call cannot be evaluated by the compiler, whose message then shows the rule.
 void table_rule_is_broken(const char* rule);
 
-consteval void require(bool holds, const char* rule) {
+constexpr void require(bool holds, const char* rule) {
     if (!holds) table_rule_is_broken(rule);
 }
 
 template <typename Row>
-consteval void require_ascending(std::span<const Row> rows) {
+constexpr void require_ascending(std::span<const Row> rows) {
     for (size_t i = 1; i < rows.size(); ++i)
         require(rows[i - 1].number < rows[i].number, "rows are in ascending order");
 }
@@ -35,16 +35,16 @@ struct ValueLayout {
     uint8_t length = 0;
     std::array<ParType, 4> members{};
 
-    consteval ValueLayout(ParType plain) : type(plain) {}  // NOLINT(google-explicit-constructor): rows read better.
+    constexpr ValueLayout(ParType plain) : type(plain) {}  // NOLINT(google-explicit-constructor): rows read better.
 };
 
-consteval ValueLayout byte_string(uint8_t length) {
+constexpr ValueLayout byte_string(uint8_t length) {
     ValueLayout layout(ParType::ByteString);
     layout.length = length;
     return layout;
 }
 
-consteval ValueLayout structure(ParType first, ParType second, ParType third = ParType::None,
+constexpr ValueLayout structure(ParType first, ParType second, ParType third = ParType::None,
                                 ParType fourth = ParType::None) {
     ValueLayout layout(ParType::Structure);
     layout.members = {first, second, third, fourth};
@@ -65,19 +65,19 @@ struct ErrorRow {
 };
 
 /// The search needs a power of two of entries, and never looks at the last.
-consteval size_t padded_count(size_t rows) {
+constexpr size_t padded_count(size_t rows) {
     return std::bit_ceil(rows + 1);
 }
 
 // Descriptors.
 
-consteval size_t count_structures(std::span<const ParameterRow> rows) {
+constexpr size_t count_structures(std::span<const ParameterRow> rows) {
     return static_cast<size_t>(
         std::ranges::count_if(rows, [](const ParameterRow& row) { return row.layout.type == ParType::Structure; }));
 }
 
 /// A member list names parameters only for their types, so the first parameter of each type stands for it.
-consteval ParMemberList member_list(const ValueLayout& layout, std::span<const ParameterRow> rows) {
+constexpr ParMemberList member_list(const ValueLayout& layout, std::span<const ParameterRow> rows) {
     ParMemberList list{};
     for (size_t i = 0; i < list.size() && layout.members[i] != ParType::None; ++i) {
         const auto row = std::ranges::find(rows, layout.members[i], [](const auto& r) { return r.layout.type; });
@@ -93,7 +93,7 @@ struct ParDescImage {
     std::array<par_desc, padded_count(std::size(Rows))> descriptors{};
     std::array<ParMemberList, count_structures(Rows)> member_lists{};
 
-    consteval ParDescImage() {
+    constexpr ParDescImage() {
         require_ascending<ParameterRow>(Rows);
         require(member_lists.size() <= std::numeric_limits<uint8_t>::max(), "a member list's index is one byte");
         descriptors.fill({DrvParId{kClosingNumber}, ParType::None, 0});
@@ -114,7 +114,7 @@ struct ErrInfImage {
     uint16_t count = padded_count(std::size(Rows));
     std::array<errinf_desc, padded_count(std::size(Rows))> descriptors{};
 
-    consteval ErrInfImage() {
+    constexpr ErrInfImage() {
         require_ascending<ErrorRow>(Rows);
         descriptors.fill({NcErrorNumber{kClosingNumber}, ParType::None, 0});
         auto descriptor = descriptors.begin();
@@ -124,14 +124,14 @@ struct ErrInfImage {
 
 // Texts.
 
-consteval std::string_view label_of(const ParameterRow& /*row*/) {
+constexpr std::string_view label_of(const ParameterRow& /*row*/) {
     return {};
 }
-consteval std::string_view label_of(const ErrorRow& row) {
+constexpr std::string_view label_of(const ErrorRow& row) {
     return row.label;
 }
 
-consteval size_t texts_size(const auto& rows) {
+constexpr size_t texts_size(const auto& rows) {
     size_t size = 0;
     for (const auto& row : rows) size += row.text.size() + 1 + (label_of(row).empty() ? 0 : label_of(row).size() + 1);
     return size;
@@ -144,7 +144,7 @@ struct TextImage {
     std::array<TextRecord, std::size(Rows)> records{};
     std::array<char, texts_size(Rows)> texts{};
 
-    consteval TextImage() {
+    constexpr TextImage() {
         require(Rows[std::size(Rows) - 1].number == kClosingNumber, "the last row has the closing number");
         size_t end = 0;
         const auto append = [&](std::string_view text) {

@@ -26,9 +26,8 @@ struct Path {
 };
 
 bool can_reach(const FileFunctions& functions, const FileName& name, err_rec& status) {
-    if (functions.available && !name.device.empty()) return true;
-    fail(status, functions.available ? NcErrorNumber::FileDeviceMissing : NcErrorNumber::FileFunctionsMissing);
-    return false;
+    if (!functions.available) return set_error(status, NcErrorNumber::FileFunctionsMissing);
+    return !name.device.empty() || set_error(status, NcErrorNumber::FileDeviceMissing);
 }
 
 /// Nothing when it does not fit: a name that was cut would be another file's.
@@ -69,8 +68,7 @@ DataFile::~DataFile() {
 bool DataFile::nc_file_read(uint32_t offset, MutableBytes data, err_rec& status) const {
     FileReadBlock block{{}, ident_, offset, data.data(), data.size()};
     if (data.empty() || run(functions_->FileRead, block) == kFileOk) return true;
-    fail(status, NcErrorNumber::FileReadFailed);
-    return false;
+    return set_error(status, NcErrorNumber::FileReadFailed);
 }
 
 bool DataFile::nc_file_write(uint32_t offset, Bytes data, err_rec& status) const {
