@@ -1,6 +1,7 @@
 // A controller with a project, networks of simulated drives and the real drive manager.
 #include "sim/project/plant.h"
 
+#include <algorithm>
 #include <array>
 #include <sstream>
 
@@ -72,6 +73,8 @@ void Plant::boot(const PlantSpec& spec, Duration limit) {
     load_manager(spec);
     const krx::NcManagerStartup& startup = manager_status().startup;
     await([&] { return startup.done != 0; }, limit);
+    // The structures show a running drive from the next cycle on.
+    run_cycles(std::max<uint8_t>(project.configuration.task_class, 1), 1);
 }
 
 krx::nc_list_ele* Plant::entry_record() {

@@ -6,11 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "drive/core/model/channels.h"
+#include "drive/core/support/parameter_xml.h"
 
 namespace krx {
 
+struct NcObj;
 struct NcSysModDescriptor;
 
 /// The boot loader or the operating system.
@@ -57,19 +60,11 @@ struct BootStateRead {
     bool failed = false;
 };
 
-/// When an interface may take the next broadcast segment. Times are microseconds.
-struct BroadcastPacing {
-    bool participating = false;
-    uint32_t last_request = 0;
-    std::optional<uint32_t> free_since;
-};
-
 struct DriveDownload {
     const NcSysModDescriptor* selected = nullptr;  ///< The module that the drive is getting, until it drops out.
     bool needed = false;
     err_rec error;
-    err_rec cause;           ///< The status of the download's requests, which explains `error`.
-    BroadcastPacing pacing;  ///< Of the interface, if this is the drive that owns its broadcast channel.
+    err_rec cause;  ///< The status of the download's requests, which explains `error`.
 };
 
 /// One request of a `BootCycPar` list.
@@ -99,6 +94,40 @@ struct BootCycPar {
     uint8_t index = 0;
     State state = State::Send;
     Phase phase = Phase::Start;
+};
+
+/// Sending the initial parameters of one drive channel.
+struct ParInitTransfer {
+    enum class State : uint8_t { Fetch, Await, Done };
+    /// Where the next parameter is looked for.
+    enum class Step : uint8_t { Table, NextObject, NextName, CheckEncoder, NextParameter, Exhausted };
+
+    struct Request {
+        DrvParId par_id{};
+        Access access = Access::Read;
+        ParData data{};  ///< To write, or as read.
+    };
+
+    static constexpr size_t kLongestModuleName = 44;
+
+    State state = State::Fetch;
+    Step step = Step::Table;
+    Request request;
+    NcObj* object = nullptr;  ///< Whose parameters these are.
+
+    Bytes long_value;             ///< What the segments still have to carry; zeros follow it.
+    uint32_t long_remaining = 0;  ///< With those zeros.
+    std::array<uint8_t, 16> converted{};
+
+    uint32_t table_position = 0;
+
+    uint8_t next_object = 0;
+    uint8_t modules_begun = 0;     ///< Of the object.
+    std::string_view names;        ///< The rest of the object's list of modules.
+    std::string_view module_name;  ///< Empty while the table is sent.
+    KrxParReader reader;
+    uint32_t timer_start = 0;  ///< Ticks.
+    bool encoder_busy = false;
 };
 
 /// The survey of a drive's hardware, one component after another.

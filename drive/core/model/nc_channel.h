@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "drive/core/model/boot_records.h"
 #include "drive/core/model/channels.h"
 #include "drive/core/model/nc_obj.h"
 #include "drive/core/model/parameter_list.h"
@@ -79,6 +80,7 @@ struct NcChannel {
     CommandQueue queue;
     MotionBits motion;
     err_rec status;  ///< Of the running command.
+    ParInitTransfer par_init;
     ParameterList list;
     RecordList records;
     ServiceTransfer service;

@@ -74,6 +74,7 @@ struct ManagerCycle {
     std::atomic<uint32_t> counter{0};  ///< Written by the NC application task.
     uint32_t system_time = 0;          ///< Written by the network driver or, with `own_time`, by that task.
     bool own_time = false;
+    bool tc1_output_synchron = false;  ///< With `own_time`: class 1 releases its outputs in step with the network.
     std::atomic<bool> in_application_hook{false};  ///< Set by that task while it calls the motion library's hook.
 };
 

@@ -92,7 +92,9 @@ struct DriveBoot {
     bool restore = false;                ///< It keeps running through the restart.
     std::atomic<uint16_t> traced_node_state{kNothingTraced};  ///< Written by both tasks.
 
-    bool waiting = false;
+    bool had_init_error = false;  ///< When the start-up of all drives began.
+    bool waiting = false;         ///< The current step has not finished for this drive.
+    uint32_t live_sign_seen = 0;
     uint32_t timer_start = 0;                ///< Ticks.
     std::optional<uint32_t> general_status;  ///< As last traced.
     BootStateRead state_read;

@@ -99,10 +99,12 @@ struct SetupWork {
 
 /// What the manager keeps of an axis or a virtual axis. Under "Krx10GlVarCritS" or the object's command slot.
 struct AxisWork {
+    static constexpr uint8_t kDefaultControllerMode = 1;
+
     uint8_t initialised_groups = 0;
     InitReport init_report;
-    uint8_t controller_mode = 1;  ///< The one that the drive is known to be in.
-    uint32_t general_status = 0;  ///< As last read after the controller group.
+    uint8_t controller_mode = kDefaultControllerMode;  ///< The one that the drive is known to be in.
+    uint32_t general_status = 0;                       ///< As last read after the controller group.
     FactorWatch factors;
     HomingState homing = HomingState::Idle;
     HaltRequest halt;

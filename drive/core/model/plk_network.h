@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "drive/include/error_numbers.h"
 #include "platform/powerlink.h"
@@ -18,6 +19,14 @@ struct SharedChannels {
     uint32_t broadcast_handle = 0;
     uint32_t error_handle = 0;
     err_rec error;
+};
+
+/// When the interface may take the next segment of a download by broadcast. Times are microseconds.
+struct BroadcastPacing {
+    bool participating = false;
+    uint32_t last_request = 0;
+    std::optional<uint32_t> free_since;
+    err_rec error;  ///< Why it takes no further part.
 };
 
 /// One per POWERLINK interface. Times are microseconds.
@@ -35,6 +44,7 @@ struct plk_if_state {
     uint32_t io_image_cycle = 0;   ///< Of the parameter channel through the I/O image.
     NcMod* first_drive = nullptr;  ///< The first real one.
     SharedChannels channels;
+    BroadcastPacing download;
 };
 
 /// A real drive as the driver knows it.

@@ -59,13 +59,7 @@ void show_monitor(NcAxisMonitor& shown, const CycMonitor& received) {
 
 void take_frame(const Channel& channel) {
     const CycInput& input = channel.state.cyclic.input;
-    StatusWatch& watch = channel.state.status_watch;
-    watch.current = input.status;
-    if (watch.current.word != watch.previous) {
-        watch.previous = watch.current.word;
-        write_status4B_net_trace(channel.drive, channel.module.trace_extra(), channel.module.channel,
-                                 net_trace_code(DrvParId::CyclicStatus), watch.current.word);
-    }
+    note_drive_status(channel.drive, channel.module.channel, input.status);
     show_monitor(channel.axis.axis().monitor, input.axis);
     show_monitor(channel.virtual_axis.axis().monitor, input.virtual_axis);
 }

@@ -1,8 +1,11 @@
 // Reads the idle task's FIFO and hands each message to the code that does its work.
 #include "drive/core/runtime/idle_task.h"
 
+#include "drive/core/boot/startup.h"
 #include "drive/core/model/entry_chain.h"
+#include "drive/core/model/error_records.h"
 #include "drive/core/model/nc_list.h"
+#include "drive/core/model/net_phase.h"
 #include "drive/core/runtime/idle_handlers.h"
 #include "drive/core/runtime/reinitialisation.h"
 #include "platform/kernel.h"
@@ -27,12 +30,29 @@ void switch_object(NcObj& object, NcAction action) {
     }
 }
 
+void start_all_drives(nc_list& manager, BasisInitState request) {
+    manager.startup.state = BasisInitState::Executing;
+    BasisInitExecute(manager, request);
+    BasisInitEpilogue(manager, request);
+    manager.startup.state = BasisInitState::Executed;
+}
+
+void start_one_drive(NcMod& drive, NetInitReachedStep start) {
+    if (const err_rec error = NetworkInit(drive, start); error.failed()) {
+        if (error.number != NcErrorNumber::AlreadyReported) write_err_rec_all(drive, error);
+        set_net_phase(drive, NetPhase::Stopped);
+    }
+    drive.reinit.handshake = DriveReinit::Handshake::Idle;
+}
+
 void dispatch(nc_list& manager, const NcIdleTaskMsg& message) {
     const auto [code, a, b, c] = message;
     switch (code) {
         case IdleCode::MessageText:
             return handle_message_text(manager, *a.pointer<NcMsgBlock>(), b.pointer<NcMsgBlock>());
         case IdleCode::ReadBootState: return read_boot_state_for_reinit(*a.pointer<NcMod>());
+        case IdleCode::BasisInit: return start_all_drives(manager, a.value<BasisInitState>());
+        case IdleCode::NetworkInit: return start_one_drive(*a.pointer<NcMod>(), b.value<NetInitReachedStep>());
         case IdleCode::SwitchObject: return switch_object(*a.pointer<NcObj>(), b.value<NcAction>());
         default: return;
     }

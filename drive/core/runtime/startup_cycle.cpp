@@ -1,5 +1,6 @@
 #include "drive/core/runtime/startup_cycle.h"
 
+#include "drive/core/boot/startup.h"
 #include "drive/core/model/error_records.h"
 #include "drive/core/model/net_phase.h"
 #include "drive/core/model/net_trace.h"
@@ -53,6 +54,15 @@ void finish_startup(nc_list& manager) {
     manager.startup.state = BasisInitState::Running;
 }
 
+void prepare_restart(nc_list& manager) {
+    const BasisInitState restart = manager.startup.restart;
+    bool ready = true;
+    for (NcMod& drive : manager.drives) {
+        if (BasisInitPrologue(drive, restart) == Progress::Running) ready = false;
+    }
+    if (ready) manager.startup.state = restart;
+}
+
 }  // namespace
 
 DriveWork advance_startup(nc_list& manager) {
@@ -65,6 +75,7 @@ DriveWork advance_startup(nc_list& manager) {
             manager.startup.state = BasisInitState::FinalChecks;
             break;
         case BasisInitState::FinalChecks: finish_startup(manager); break;
+        case BasisInitState::RestartRequested: prepare_restart(manager); return DriveWork::Due;
         case BasisInitState::Running: return DriveWork::Due;
         default: break;
     }
