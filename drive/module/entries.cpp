@@ -1,6 +1,7 @@
 // The INIT and EXIT entries of the module.
 #include "drive/core/config/task_control.h"
 #include "drive/core/model/entry_chain.h"
+#include "drive/core/network/io_image_task.h"
 #include "drive/core/support/error_log.h"
 #include "drive/module/life_cycle.h"
 
@@ -19,6 +20,7 @@ void end_tasks(nc_list& manager) {
     nc_task_delete(manager.yt, manager.tasks.link);
     nc_task_delete(manager.yt, manager.tasks.application);
     nc_task_delete(manager.yt, manager.tasks.idle);
+    delete_io_image_task(manager);
     nc_task_delete(manager.yt, manager.hvl.task);
 }
 

@@ -3,6 +3,7 @@
 #include "drive/core/model/entry_chain.h"
 #include "drive/core/model/error_records.h"
 #include "drive/core/model/net_phase.h"
+#include "drive/core/network/io_image_task.h"
 #include "drive/core/network/pdo_mapping.h"
 #include "drive/core/runtime/application_task.h"
 #include "drive/core/support/error_log.h"
@@ -78,6 +79,10 @@ InitOutcome read_cycle_times(nc_list& manager) {
     return Continue;
 }
 
+InitOutcome decide_on_io_image(nc_list& manager) {
+    return choose_io_image_mode(manager) ? Continue : Failed;
+}
+
 InitOutcome check_safety_module(nc_list& manager) {
     const ncmod_properties module = get_ncmod_properties_by_name(manager.yt, "Tutelar");
     if (!module.found() || module.version >= manager.version) return Continue;
@@ -122,6 +127,7 @@ constexpr InitStep<nc_list> kSteps[] = {
     install_application_task,
     read_cycle_times,
     install_link_task,
+    decide_on_io_image,
     check_safety_module,
     nwc_init_global_timing_conditions,
     set_first_phases,

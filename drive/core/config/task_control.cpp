@@ -12,6 +12,7 @@ namespace {
 /// Only until the task class has told its own.
 constexpr uint32_t kInitialPriority = 2;
 constexpr uint32_t kStackSize = 8192;
+constexpr uint32_t kSmallStackSize = 4096;
 constexpr uint8_t kSlowestTaskClass = 4;
 
 bool fail(uint32_t status, const char* text) {
@@ -64,6 +65,27 @@ bool nc_task_function_install_cyp(const YtFunct& functions, uint8_t task_class, 
                  task_class);
     }
     return true;
+}
+
+std::optional<uint32_t> cyclic_priority_of(const YtFunct& functions, uint8_t task_class) {
+    std::array<char, 32> buffer{};
+    const char* name = functions.TcNo2Name(task_class, buffer.data(), buffer.size());
+    const TcHandle handle = name != nullptr ? functions.TcGetHandle(name) : 0;
+    if (handle != 0) return functions.TcInfoGetCyclicPriority(handle);
+    fail(0, name == nullptr ? "TcNo2Name returned NULL" : "TcGetHandle returned NULL");
+    return std::nullopt;
+}
+
+bool nc_task_create(nc_task& task, uint32_t priority, RtkTaskEntry entry, void* argument) {
+    const char* name = task.name.data();
+    if (RtkIdent existing = 0; RtkGetIdent(name, &existing) == RTK_OK) {
+        log_error(0, "%s already exists", name);
+        return false;
+    }
+    const RtkStatus status =
+        RtkCreateTask(name, priority, kSmallStackSize, kSmallStackSize, 0, entry, argument, &task.ident);
+    if (status != RTK_OK) log_error(status, "CreateTask %s error", name);
+    return status == RTK_OK;
 }
 
 void nc_task_delete(const YtFunct& functions, nc_task& task) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "drive/core/model/nc_list.h"
 
@@ -20,6 +21,11 @@ inline constexpr uint32_t kCycleEvent = 1;
 /// Has the task class call `function` in each cycle. Needs `functions.cyclic_programs`.
 [[nodiscard]] bool nc_task_function_install_cyp(const YtFunct& functions, uint8_t task_class, nc_task& task,
                                                 CypEntry function, void* argument, uint8_t position);
+
+// For the tasks that run next to a task class without following its cycle. They need the I/O image's functions.
+
+[[nodiscard]] std::optional<uint32_t> cyclic_priority_of(const YtFunct& functions, uint8_t task_class);
+[[nodiscard]] bool nc_task_create(nc_task& task, uint32_t priority, RtkTaskEntry entry, void* argument);
 
 /// Ends whatever the context holds.
 void nc_task_delete(const YtFunct& functions, nc_task& task);

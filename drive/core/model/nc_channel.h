@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -65,6 +66,29 @@ struct ServiceTransfer {
     std::array<uint8_t, 32> text_value{};  ///< A long value that the application gives or gets as text.
 };
 
+/// A write list on its way through the I/O image. `stage` says whose the rest is: the pipeline's task ends `Running`,
+/// and the list's command all others.
+struct ListPipeline {
+    enum class Stage : uint8_t { Idle, Running, Yielded, Done, Failed };
+
+    std::atomic<Stage> stage{Stage::Idle};
+    NcObj* object = nullptr;
+
+    // Indices into the list.
+    uint32_t answered = 0;
+    uint32_t sent = 0;
+    uint32_t end = 0;
+
+    bool failed = false;  ///< Nothing more is sent.
+    bool answered_once = false;
+    uint8_t expected_counter = 0;
+    uint8_t seen_counter = 0;
+    uint32_t countdown = 0;  ///< Cycles until the next request.
+    uint32_t silent_cycles = 0;
+
+    uint32_t in_flight() const { return sent - answered; }
+};
+
 struct NcChannel {
     bool enabled = true;                      ///< Cleared by the start-up for a channel that the drive lacks.
     bool deployed = false;                    ///< A deployment record names one of its objects.
@@ -82,6 +106,7 @@ struct NcChannel {
     err_rec status;  ///< Of the running command.
     ParInitTransfer par_init;
     ParameterList list;
+    ListPipeline pipeline;
     RecordList records;
     ServiceTransfer service;
     uint8_t cyclic_send_stopped = 0;  ///< A bit for each of the eight cyclic senders that the drive has stopped.

@@ -94,7 +94,14 @@ struct ManagerIoImage {
     bool for_cams = false;
     uint8_t spacing = 2;        ///< Network cycles from one request to the next.
     uint16_t task_classes = 0;  ///< A bit for each class but the manager's that runs channels; bit 0 for `task`.
+
     nc_task task;
+    std::atomic<bool> running{false};  ///< The task is installed, and the scheduler starts it.
+    std::atomic<bool> ready{false};    ///< Cleared by the scheduler as it starts a cycle, set by the task at its end.
+    RtkIdent start_semaphore = 0;
+    RtkIdent output_semaphore = 0;
+    ImgConsumer* consumer = nullptr;
+    SiosSubscription subscription = 0;
 
     bool requested() const { return for_lists || for_cams; }
 };

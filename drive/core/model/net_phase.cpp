@@ -37,6 +37,7 @@ void drop_if_queued(CommandSlot<Code>& slot) {
 
 void reset_channel(NcChannel& channel) {
     channel.queue = {};
+    channel.pipeline.stage = ListPipeline::Stage::Idle;
     channel.motion = {};
     channel.status_watch.current = {};
     channel.cyclic.outstanding = false;

@@ -5,6 +5,7 @@
 
 #include "drive/core/model/error_records.h"
 #include "drive/core/model/net_phase.h"
+#include "drive/core/network/list_pipeline.h"
 #include "drive/core/runtime/channel_cycle.h"
 #include "drive/core/runtime/reinitialisation.h"
 
@@ -86,6 +87,7 @@ void TK_begin(NcMod& drive) {
 }  // namespace
 
 void serve_drive(NcMod& drive) {
+    NcNetCyc_NcMod_Funct(drive, drive.manager->cycle.task_class);
     if (drive.link_switches != 0) NcLink_switch(drive);
     if (drive.phase.coarse != NetPhase::Running) TK_begin_net_init(drive);
     TK_begin(drive);

@@ -8,6 +8,7 @@
 #include "platform/data_modules.h"
 #include "platform/error_log.h"
 #include "platform/files.h"
+#include "platform/io_scheduler.h"
 #include "platform/system.h"
 #include "platform/task_class.h"
 
@@ -37,6 +38,17 @@ struct YtFunct {
     decltype(&::TcInfoGetCycleOutputReleaseDisplacement) TcInfoGetCycleOutputReleaseDisplacement = nullptr;
     decltype(&::YTRegDirectGetLong) YTRegDirectGetLong = nullptr;
     decltype(&::CopyKxmModuleByName) CopyKxmModuleByName = nullptr;
+
+    // Bound only where parameter channels may run through the I/O image.
+    decltype(&::siosActivateNotification) siosActivateNotification = nullptr;
+    decltype(&::siosCheckCycleTimeOn) siosCheckCycleTimeOn = nullptr;
+    decltype(&::siosSubscribeNotification) siosSubscribeNotification = nullptr;
+    decltype(&::siosUnsubscribeNotification) siosUnsubscribeNotification = nullptr;
+    decltype(&::siosTakeDataTypeMutex) siosTakeDataTypeMutex = nullptr;
+    decltype(&::siosReleaseDataTypeMutex) siosReleaseDataTypeMutex = nullptr;
+    decltype(&::imgConsumerAlloc) imgConsumerAlloc = nullptr;
+    decltype(&::imgConsumerAct) imgConsumerAct = nullptr;
+    decltype(&::TcInfoGetCyclicPriority) TcInfoGetCyclicPriority = nullptr;
 
     // The older module interface.
     decltype(&::SS_get_tab) SS_get_tab = nullptr;

@@ -1,13 +1,16 @@
 #include "drive/services/commands/record_list_commands.h"
 
+#include <algorithm>
+
 #include "drive/core/model/error_records.h"
+#include "drive/core/network/list_pipeline.h"
 #include "drive/services/commands/move_commands.h"
 #include "drive/services/commands/parameter_request.h"
 
 namespace krx {
 namespace {
 
-enum class Step : uint8_t { Open = 0, Send, Await };
+enum class Step : uint8_t { Open = 0, Pipelined, Send, Await };
 
 enum class ListEnd : uint8_t { NotYet, Done, Failed, Aborted };
 
@@ -39,6 +42,40 @@ ListEnd open_list(NcMod& drive, NcObj& object, Access access) {
 /// Whether a halt has been, or is about to be, sent for the movement that the list is to start.
 bool halted(const NcChannel& channel, const NcObj& object) {
     return channel.records.moves && (channel.motion.stop.has(object) || !channel.motion.move_start.has(object));
+}
+
+/// The records before the tail. Those of the tail are sent only when all before them have been taken, for one of them
+/// may start a movement.
+uint32_t pipelined_count(const RecordList& list, const NcParListRequest& request) {
+    const uint32_t asked_for = (request.flags & NcParListRequest::kTail) != 0 ? request.repeat_count : 0;
+    const uint32_t tail = std::max<uint32_t>(asked_for, list.moves ? 1 : 0);
+    return list.count - std::min(tail, list.count);
+}
+
+void try_pipeline(NcMod& drive, NcObj& object) {
+    const NcChannel& channel = drive.channel_of(object);
+    if (!has_pipeline(drive) || channel.cyclic.outstanding || halted(channel, object)) return;
+    const uint32_t count = pipelined_count(channel.records, *request_of(object));
+    if (count < 2) return;
+    start_pipeline(object, count);
+    object.command.set_step(Step::Pipelined);
+}
+
+ListEnd await_pipeline(NcMod& drive, NcObj& object) {
+    NcChannel& channel = drive.channel_of(object);
+    switch (channel.pipeline.stage) {
+        case ListPipeline::Stage::Running: return ListEnd::NotYet;
+        case ListPipeline::Stage::Yielded:
+            if (halted(channel, object)) return ListEnd::Aborted;
+            if (!give_way_to_hprio(channel)) resume_pipeline(channel);
+            return ListEnd::NotYet;
+        case ListPipeline::Stage::Done:
+            object.command.set_step(Step::Send);
+            return channel.records.index == channel.records.count ? ListEnd::Done : ListEnd::NotYet;
+        default:
+            if (channel.status.failed()) write_and_clear_ncobj_cmd_err_rec(drive, object);
+            return ListEnd::Failed;
+    }
 }
 
 ListEnd send_record(NcMod& drive, NcObj& object, Access access) {
@@ -76,6 +113,10 @@ bool take_answer(NcMod& drive, NcObj& object, Access access, Outcome outcome) {
 /// The cycle that brings an answer also sends the next request.
 ListEnd par_list_execute(NcMod& drive, NcObj& object, Access access) {
     RecordList& list = drive.channel_of(object).records;
+    if (object.command.step<Step>() == Step::Pipelined) {
+        const ListEnd end = await_pipeline(drive, object);
+        if (end != ListEnd::NotYet || object.command.step<Step>() == Step::Pipelined) return end;
+    }
     if (object.command.step<Step>() == Step::Await) {
         const Outcome outcome = await_answer(drive, object);
         if (outcome == Outcome::Waiting) return ListEnd::NotYet;
@@ -101,7 +142,11 @@ void close_list(NcChannel& channel, NcObj& object, ListEnd end) {
 }
 
 Progress run_list(NcMod& drive, NcObj& object, Access access) {
-    ListEnd end = object.command.step<Step>() == Step::Open ? open_list(drive, object, access) : ListEnd::NotYet;
+    ListEnd end = ListEnd::NotYet;
+    if (object.command.step<Step>() == Step::Open) {
+        end = open_list(drive, object, access);
+        if (end == ListEnd::NotYet && access == Access::Write) try_pipeline(drive, object);
+    }
     if (end == ListEnd::NotYet) end = par_list_execute(drive, object, access);
     if (end == ListEnd::NotYet) return Progress::Running;
     close_list(drive.channel_of(object), object, end);
