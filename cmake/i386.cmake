@@ -8,4 +8,7 @@ set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 
 # Without the library path the emulator can pick up the host's 32-bit C library and spin for ever.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386 -L /usr/i686-linux-gnu -E LD_LIBRARY_PATH=/usr/i686-linux-gnu/lib)
+# -R puts the stack at the top of the address space: AddressSanitizer covers nothing above it, and without a limit the
+# emulator maps memory there once a program has loaded a module often enough.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386 -R 0xc0000000 -L /usr/i686-linux-gnu
+                                  -E LD_LIBRARY_PATH=/usr/i686-linux-gnu/lib)
