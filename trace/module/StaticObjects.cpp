@@ -1,0 +1,31 @@
+// The library's static objects. They are all defined here, so that they are made from top to bottom and destroyed from
+// bottom to top.
+#include <exception>
+
+#include "platform/error_log.h"
+#include "trace/engine/QvTraceDynDpApi.h"
+#include "trace/engine/TraceSrvcs.h"
+#include "trace/support/HashedString.h"
+
+namespace {
+
+[[noreturn]] void ReportFatalError() {
+    try {
+        if (std::current_exception()) throw;
+    } catch (const std::exception& exception) {
+        ER_fatal_error(exception.what());
+    } catch (...) {
+    }
+    ER_fatal_error("QvTrace");
+}
+
+/// What all the others rely on. The library has its own C++ run-time, so the handler is not that of any other module.
+struct Runtime {
+    Runtime() { std::set_terminate(ReportFatalError); }
+    ~Runtime() { DestroyHashedStrings(); }
+} runtime;
+
+}  // namespace
+
+CManager Resources;
+DynDpLibraryTable RtvLibraryTable;
