@@ -121,7 +121,7 @@ std::optional<InstalledModule> ncdatmod_create(const nc_list& manager, const New
 
 std::optional<ModuleIdent> kxmod_checksum_and_install(const nc_list& manager, ModuleMemory image, err_rec& status) {
     uint8_t* const module = image.bytes().data();
-    // Twice: the header's own checksum lies in the first block that is summed. Installing verifies the outcome.
+    // The results do not matter: a module with wrong checksums is refused when it is installed.
     uint8_t matched = 0;
     MO_chk_checksum(module, kModuleChecksumWrite, &matched);
     MO_chk_checksum(module, kModuleChecksumWrite, &matched);

@@ -1,10 +1,13 @@
 // The tables that are part of the module.
 #include <gmock/gmock.h>
 
+#include "drive/core/support/parameter_xml.h"
 #include "drive/tables/descriptors.h"
 #include "drive/tables/function_blocks.h"
 #include "drive/tables/safety_translation.h"
+#include "drive/tables/setup_tables.h"
 #include "drive/tables/text_tables.h"
+#include "drive/tables/value_conversion.h"
 
 namespace krx {
 namespace {
@@ -32,6 +35,19 @@ TEST(OwnTables, NameFunctionBlocks1To149) {
     EXPECT_STREQ(ptr_mc_fb_info_rec(133)->name.data(), "FB_MC_LimitLoad");
     for (uint16_t number = 0; number <= 300; ++number) {
         EXPECT_EQ(ptr_mc_fb_info_rec(number) != nullptr, number >= 1 && number <= 149) << number;
+    }
+}
+
+TEST(OwnTables, ForSetUpsHoldOnlyParametersThatCanBeTransferredAsText) {
+    for (const std::string_view table :
+         {kAsynchronousMotorSetupTable, kSynchronousMotorSetupTable, kIsqRippleSetupTable}) {
+        KrxParReader reader{table};
+        err_rec status;
+        while (rd_next_xml_krx_par(reader, status) == KrxParResult::Parameter) {
+            EXPECT_FALSE(convert_text_to_wr_dat(reader.parameter.id, reader.parameter.value).failed());
+        }
+        EXPECT_FALSE(status.failed());
+        EXPECT_GT(reader.count, 0);
     }
 }
 
