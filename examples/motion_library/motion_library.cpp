@@ -44,8 +44,10 @@ std::vector<krx::err_rec> Object::take_errors() const {
 }
 
 NcIfResult Object::request_error_text(std::span<char> buffer, uint16_t columns) const {
-    if (!error_text_ready()) return NcIfResult::Busy;
     krx::NcTextRequest& text = message_->text;
+    // A block that has never been used looks like one whose request is under way.
+    if (text.buffer == nullptr) text.lines = 1;
+    if (!error_text_ready()) return NcIfResult::Busy;
     text.format = krx::NcTextRequest::kStringLines | krx::NcTextRequest::kBreakAtBlank;
     text.columns = columns;
     text.buffer = buffer.data();

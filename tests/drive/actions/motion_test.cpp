@@ -1,0 +1,163 @@
+// An axis from its global init to the end of a movement, as a motion library drives it.
+#include "tests/drive/actions/action_rig.h"
+
+namespace test {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr auto kOk = krx::NcIfResult::Ok;
+
+class Motion : public ActionTest {
+protected:
+    void prepare(const motion::Axis& axis) {
+        run(axis, 4, 512);
+        run(axis, 105, 258);
+        ASSERT_EQ(axis.home(100), kOk);
+        plant.await([&] { return axis->homing.done != 0 && axis.standing(); }, 1s);
+        finish(axis);
+    }
+
+    /// The drive's requests, reduced to those for these parameters.
+    std::vector<uint16_t> requests_among(std::initializer_list<uint16_t> ids) {
+        std::vector<uint16_t> seen = drive().requested_ids();
+        std::erase_if(seen, [&](uint16_t id) { return std::ranges::count(ids, id) == 0; });
+        return seen;
+    }
+};
+
+TEST_F(Motion, TheGlobalInitSendsTheGroupsInOrder) {
+    const motion::Axis axis = boot_axis();
+    run(axis, 4, 512);
+    EXPECT_THAT(requests_among({119, 100, 178, 672, 186, 1193, 153, 161}),
+                ElementsAre(119, 100, 178, 672, 186, 1193, 153, 161));
+    EXPECT_EQ(axis->global.initialised, 1);
+
+    const motion::Axis virtual_axis = use_virtual_axis(1);
+    drive().clear_requests();
+    run(virtual_axis, 4, 512);
+    EXPECT_THAT(drive().requested_ids(),
+                ElementsAre(415, 624, 625, 624, 625, 624, 625, 624, 625, 404, 405, 406, 407, 408, 409));
+    EXPECT_EQ(virtual_axis->global.initialised, 1);
+    EXPECT_EQ(virtual_axis->homing.initialised, 0);
+}
+
+TEST_F(Motion, TheGlobalInitGoesOnPastAFailedGroup) {
+    const motion::Axis axis = boot_axis();
+    drive().faults.refuse(673, 52, 1000);
+    run(axis, 4, 512);
+    EXPECT_THAT(take_errors(axis), ElementsAre(ErrorRecord{52, 1000, 673}));
+    EXPECT_EQ(axis->basis_move.initialised, 1);
+    EXPECT_EQ(axis->encoder.initialised + axis->global.initialised, 0);
+
+    run(axis, 103, 512);
+    EXPECT_EQ(axis->global.initialised, 1);
+}
+
+TEST_F(Motion, WithThePlcOpenLibraryItStopsThereAndCanBeRepeated) {
+    plant.install({.name = "krx10_mc"});
+    plant.project.manager().with("NcManCtrl", "40000000");  // No I/O-image channel, which the library would bring.
+    const motion::Axis axis = boot_axis();
+    drive().faults.refuse(673, 52);
+    run(axis, 4, 512);
+    EXPECT_THAT(requests_among({673, 674, 186}), ElementsAre(673));
+
+    run(axis, 4, 512);
+    EXPECT_EQ(axis->global.initialised, 1);
+}
+
+TEST_F(Motion, LoadAndSaveReportAFullIdleFifo) {
+    const motion::Axis axis = boot_axis();
+    for (const uint16_t action : {276, 788, 341}) {
+        plant.faults().fail("RtkWriteFifo");
+        run(axis, 4, action);
+        EXPECT_EQ(axis->global.init_par.error, 1);
+        EXPECT_EQ(axis->global.init_par.done, 0);
+    }
+    EXPECT_THAT(errors_of(*axis), ElementsAre(32092, 32092, 32092));
+    EXPECT_THAT(drive().requests(), IsEmpty());
+}
+
+TEST_F(Motion, HomesAndMovesBothKindsOfAxis) {
+    for (const motion::Axis& axis : {boot_axis(), use_virtual_axis(1)}) {
+        prepare(axis);
+        EXPECT_EQ(axis->controller.on, 1);
+        plant.run_for(3ms);
+        EXPECT_EQ(axis->monitor.position, 100);
+
+        ASSERT_EQ(axis.move(600, 5000), kOk);
+        EXPECT_EQ(axis->move, (krx::NcMoveIdentification{krx::NcMoveKind{130}, 131}));
+        plant.await([&] { return axis->monitor.speed == 5000; }, 1s);
+        EXPECT_EQ(axis->basis_move.in_position, 0);
+        plant.await([&] { return axis->basis_move.in_position != 0; }, 1s);
+        EXPECT_EQ(axis->monitor.position, 600);
+        EXPECT_TRUE(axis.standing());
+        EXPECT_THAT(errors_of(*axis), IsEmpty());
+    }
+}
+
+TEST_F(Motion, ASecondHomingOrMovementIsNotReportedDoneByTheFirst) {
+    const motion::Axis axis = boot_axis();
+    prepare(axis);
+    ASSERT_EQ(axis.home(-7), kOk);
+    plant.await([&] { return axis->homing.done != 0; }, 1s);
+    EXPECT_EQ(axis->monitor.position, -7);
+
+    for (const int32_t target : {50, 150}) {
+        plant.await([&] { return axis.move(target, 5000) == kOk; }, 1s);
+        plant.await([&] { return axis->basis_move.in_position != 0; }, 1s);
+        EXPECT_EQ(axis->monitor.position, target);
+    }
+}
+
+TEST_F(Motion, ADriveLostInMidCommandLeavesAnErrorAndAUsableAxis) {
+    const motion::Axis axis = boot_axis();
+    prepare(axis);
+    ASSERT_EQ(axis.move(600, 5000), kOk);
+    plant.run_for(5ms);
+    drive().unplug();
+    plant.run_for(200ms);
+    EXPECT_EQ(axis->network.initialised, 0);
+    EXPECT_THAT(errors_of(*axis), Contains(32189));
+
+    drive().power_cycle();
+    drive().plug_in();
+    plant.await([&] { return axis->network.initialised != 0; });
+    axis.take_errors();
+    EXPECT_EQ(axis->global.initialised, 0);
+    prepare(axis);
+    ASSERT_EQ(axis.move(600, 5000), kOk);
+    plant.await([&] { return axis->basis_move.in_position != 0; }, 1s);
+    EXPECT_EQ(axis->monitor.position, 600);
+    EXPECT_THAT(errors_of(*axis), IsEmpty());
+}
+
+TEST_F(Motion, NeitherActionsNorCommandsAllocateOrWait) {
+    boot_axis({.drives = 3, .channels = 3, .virtual_axes = true});
+    std::vector<motion::Axis> axes;
+    for (uint8_t node = 1; node <= 3; ++node) {
+        for (uint8_t channel = 1; channel <= 3; ++channel) {
+            axes.insert(axes.end(), {use_axis(node, channel), use_virtual_axis(node, channel)});
+        }
+    }
+    const sim::Usage before = plant.dynamic_program_usage();
+    std::vector<uint32_t> commands(axes.size());
+    const CypHandle library = plant.add_program(1, [&] {
+        for (size_t i = 0; i < axes.size(); ++i) {
+            const bool init = commands[i] % 2 == 0;
+            if ((init ? axes[i].init() : axes[i].read_parameter_text(krx::DrvParId{161})) == kOk) ++commands[i];
+        }
+    });
+    plant.await([&] { return std::ranges::min(commands) > 4; }, 10s);
+
+    const sim::Usage used = plant.dynamic_program_usage() - before + plant.program(library).usage;
+    EXPECT_EQ(used.allocations, 0U);
+    EXPECT_EQ(used.waits, 0U);
+    for (const motion::Axis& axis : axes) EXPECT_THAT(errors_of(*axis), IsEmpty());
+    plant.remove_program(library);
+}
+
+}  // namespace
+}  // namespace test
