@@ -80,7 +80,7 @@ struct Configuration {
 struct FunctionTable {
     /// Creates the drives, which then wait in their boot loader. `data` is the library's section 2. Not for cyclic
     /// contexts. 0, or the library's error number; after an error `cycle` is not set.
-    uint32_t (*start)(void* data, Configuration* configuration);
+    uint32_t (*start)(const void* data, Configuration* configuration);
 };
 
 }  // namespace vdrive

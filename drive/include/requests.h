@@ -139,20 +139,20 @@ static_assert(kIsSharedRecord<NcCouplingRequest, 32> && offsetof(NcCouplingReque
 
 /// Asks for a data point in the frame that the controller broadcasts to all drives of a network.
 struct NcBroadcastRequest {
-    uint8_t done;             ///< 0
-    uint8_t error;            ///< 1
-    Reserved<1> reserved2;    ///< 2
-    uint8_t node;             ///< 3 Of the managing node.
-    void* data_point;         ///< 4 Null to have one allocated.
-    uint16_t bit_offset;      ///< 8
-    uint8_t record_code;      ///< 10
-    Reserved<1> reserved11;   ///< 11
-    uint8_t task_class;       ///< 12 0 for the caller's.
-    Reserved<1> reserved13;   ///< 13
-    uint16_t channel_value1;  ///< 14 This and the next two describe the broadcast channel.
-    uint16_t channel_value2;  ///< 16
-    Reserved<2> reserved18;   ///< 18
-    uint32_t channel_value3;  ///< 20
+    uint8_t done;            ///< 0
+    uint8_t error;           ///< 1
+    Reserved<1> reserved2;   ///< 2
+    uint8_t node;            ///< 3 Of the managing node.
+    void* data_point;        ///< 4 Null to have one allocated.
+    uint16_t bit_offset;     ///< 8
+    uint8_t record_code;     ///< 10
+    Reserved<1> reserved11;  ///< 11
+    uint8_t task_class;      ///< 12 0 for the caller's.
+    Reserved<1> reserved13;  ///< 13
+    uint16_t area_offset;    ///< 14 Of the broadcast area in the frame, in bytes.
+    uint16_t area_length;    ///< 16
+    Reserved<2> reserved18;  ///< 18
+    uint32_t cycle_time;     ///< 20 Of the network, in microseconds.
 };
 static_assert(kIsSharedRecord<NcBroadcastRequest, 24> && offsetof(NcBroadcastRequest, task_class) == 12);
 

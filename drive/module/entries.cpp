@@ -21,7 +21,7 @@ void end_tasks(nc_list& manager) {
     nc_task_delete(manager.yt, manager.tasks.application);
     nc_task_delete(manager.yt, manager.tasks.idle);
     delete_io_image_task(manager);
-    nc_task_delete(manager.yt, manager.hvl.task);
+    for (TaskClassHooks& hooks : manager.hooks.classes) nc_task_delete(manager.yt, hooks.task);
 }
 
 }  // namespace

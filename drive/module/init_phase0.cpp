@@ -10,10 +10,12 @@
 #include "drive/core/config/manager_layout.h"
 #include "drive/core/config/nc_objects.h"
 #include "drive/core/config/parameter_tables.h"
+#include "drive/core/config/simulation.h"
 #include "drive/core/config/task_control.h"
 #include "drive/core/model/entry_chain.h"
 #include "drive/core/model/library_entries.h"
 #include "drive/core/model/net_trace.h"
+#include "drive/core/network/hook_tasks.h"
 #include "drive/core/network/powerlink_driver.h"
 #include "drive/core/runtime/idle_task.h"
 #include "drive/core/support/error_log.h"
@@ -135,11 +137,10 @@ InitOutcome assign_hvl_task_classes(Phase0& phase) {
     const uint8_t own = phase.summary.hvl_own_task_class;
     const uint8_t other = phase.summary.hvl_other_task_class;
     HvlSetup& hvl = phase.manager->hvl;
-    hvl.library_task_classes = own != 0 ? std::array{own, other} : std::array{other, uint8_t{0}};
-    hvl.task.task_class = other;
+    hvl.other_task_class = other;
     if (other == 0) return Continue;
 
-    log_info(kOwnSoftwareId, "KRX10HVL: TaskClassNumber = %u", hvl.library_task_classes[0]);
+    log_info(kOwnSoftwareId, "KRX10HVL: TaskClassNumber = %u", hvl.libraries[0].configuration.task_class);
     if (own != 0) {
         log_info(kOwnSoftwareId, "KRX10HVL2: TaskClassNumber = %u", other);
         if (const auto copy = phase.manager->yt.CopyKxmModuleByName) {
@@ -158,6 +159,11 @@ InitOutcome start_network_trace(Phase0& phase) {
     get_p_netdat_NoNetTrace = true;
     write_info_net_trace_pardat1B(drive, TraceScope::Global, 0, 0, NetTraceCode::ManagerStart, 0);
     return Continue;
+}
+
+InitOutcome prepare_hooks_and_simulation(Phase0& phase) {
+    init_task_class_hooks(*phase.manager);
+    return fail_unless(Init_SIM_NcCfg(*phase.manager));
 }
 
 InitOutcome bind_network_driver(Phase0& phase) {
@@ -274,6 +280,7 @@ constexpr InitStep<Phase0> kSteps[] = {
     lay_out_manager,
     assign_hvl_task_classes,
     start_network_trace,
+    prepare_hooks_and_simulation,
     bind_network_driver,
     enter_init_parameters,
     publish,

@@ -47,14 +47,7 @@ InitOutcome stop_at_init_error(nc_list& manager) {
 
 /// As a cyclic program where the system has them, otherwise as a task that follows the class.
 InitOutcome install_cyclic(nc_list& manager, nc_task& task, uint8_t task_class, CypEntry cycle, RtkTaskEntry body) {
-    if (manager.yt.cyclic_programs) {
-        const bool installed =
-            nc_task_function_install_cyp(manager.yt, task_class, task, cycle, &manager, CYP_POSITION_FIRST);
-        return installed ? Continue : Failed;
-    }
-    if (nc_task_install(task_class, task, body, &manager)) return Continue;
-    log_error(0, "%s: Installation", task.name.data());
-    return Failed;
+    return fail_unless(install_cyclic_work(manager.yt, task_class, task, cycle, body, &manager));
 }
 
 InitOutcome install_application_task(nc_list& manager) {

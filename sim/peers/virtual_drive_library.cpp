@@ -44,7 +44,7 @@ Bytes VirtualDriveLibraries::data_section(Kind kind, View firmware) {
     return data;
 }
 
-uint32_t VirtualDriveLibraries::start(void* data, vdrive::Configuration* configuration) {
+uint32_t VirtualDriveLibraries::start(const void* data, vdrive::Configuration* configuration) {
     if (in_cyclic_context()) trap("a drive library is started in a cyclic context");
     auto& self = service<VirtualDriveLibraries>();
     if (self.start_result != 0) return self.start_result;

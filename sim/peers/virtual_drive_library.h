@@ -50,7 +50,7 @@ private:
         std::list<Segment> segments;
     };
 
-    static uint32_t start(void* data, vdrive::Configuration* configuration);
+    static uint32_t start(const void* data, vdrive::Configuration* configuration);
     static void cycle(void* library);
     Segment& segment(Kind kind, uint8_t interface_index);
 

@@ -49,6 +49,26 @@ void Plant::add_drives(const PlantSpec& spec) {
     }
 }
 
+void Plant::add_simulated_drive(uint8_t node, size_t channels, size_t network_index) {
+    if (driver().network_count() == 0) add_network();
+    for (uint32_t channel = 1; channel <= channels; ++channel) {
+        const Place place{.node = node, .channel = channel, .interface = network(network_index).spec.name};
+        project.objects.push_back(
+            NcObject::axis(axis_name(node, channel, network_index), place).with("KorvexSimulation", "STANDARD"));
+    }
+}
+
+void Plant::add_hvl_drive(uint8_t node, size_t interface_index) {
+    constexpr uint16_t kDataSize = 48;
+    auto& interfaces = project.configuration.hvl;
+    while (interfaces.size() <= interface_index) {
+        interfaces.push_back({.name = "HVL" + std::to_string(interfaces.size() + 1), .data_size = kDataSize});
+    }
+    const std::string& name = interfaces[interface_index].name;
+    project.objects.push_back(NcObject::axis(name + "_Axis" + std::to_string(node),
+                                             {.node = node, .interface = name, .interface_type = "HVL"}));
+}
+
 std::string Plant::axis_name(uint8_t node, size_t channel, size_t network_index) {
     const std::string prefix = network_index > 0 ? network(network_index).spec.name + "_" : "";
     return prefix + "Axis" + std::to_string(node) + (channel > 1 ? "_" + std::to_string(channel) : "");

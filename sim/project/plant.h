@@ -15,6 +15,7 @@
 #include "drive/include/manager_struct.h"
 #include "sim/kernel/controller.h"
 #include "sim/peers/powerlink_driver.h"
+#include "sim/peers/virtual_drive_library.h"
 #include "sim/project/project.h"
 
 namespace sim {
@@ -45,6 +46,13 @@ public:
     ServoDrive& add_drive(const StationSpec& spec, size_t network_index = 0, bool virtual_axes = false);
     void add_drives(const PlantSpec& spec);
 
+    /// Deploys simulated axes on a POWERLINK interface, named like real ones. Nothing is put on the wire.
+    void add_simulated_drive(uint8_t node, size_t channels = 1, size_t network_index = 0);
+
+    /// Deploys an axis that is computed in the controller, named "HVL1_Axis7" for node 7 of the first HVL interface.
+    /// Interfaces up to this one are added to the configuration if need be.
+    void add_hvl_drive(uint8_t node, size_t interface_index = 0);
+
     /// "Axis7" and "Axis7_2" for channels 1 and 2 of node 7; "IF4_Axis7" on a network other than the first. A virtual
     /// axis has "Virtual" in front.
     std::string axis_name(uint8_t node, size_t channel = 1, size_t network_index = 0);
@@ -68,6 +76,15 @@ public:
     PowerlinkDriver& driver() { return service<PowerlinkDriver>(); }
     Network& network(size_t index = 0) { return driver().network(index); }
     ServoDrive& drive(uint8_t node, size_t network_index = 0) { return network(network_index).drive(node); }
+
+    // These drives exist once the start-up has started their library.
+    VirtualDriveLibraries& libraries() { return service<VirtualDriveLibraries>(); }
+    ServoDrive& simulated_drive(uint8_t node, uint8_t network_index = 0) {
+        return libraries().drive(VirtualDriveLibraries::Kind::Simulated, network_index, node);
+    }
+    ServoDrive& hvl_drive(uint8_t node, uint8_t interface_index = 0) {
+        return libraries().drive(VirtualDriveLibraries::Kind::InController, interface_index, node);
+    }
 
     /// The drive manager's element of the anchor chain; null when there is none.
     krx::nc_list_ele* entry_record();

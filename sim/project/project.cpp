@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "sim/kernel/config.h"
+#include "sim/peers/virtual_drive_library.h"
+
 namespace sim {
 namespace {
 
@@ -11,6 +14,26 @@ NcObject* find(std::vector<NcObject>& objects, const std::string& attribute, con
     const auto found =
         std::ranges::find(objects, value, [&](const NcObject& object) { return object.value(attribute); });
     return found != objects.end() ? &*found : nullptr;
+}
+
+void install_drive_libraries(const Project& project, ModuleStore& store) {
+    using Libraries = VirtualDriveLibraries;
+    const auto install = [&](const std::string& name, Libraries::Kind kind) {
+        if (store.find(name) != nullptr) return;
+        const Blob data = Libraries::data_section(kind, project.firmware(FirmwareKind::System));
+        store.install(build_module(
+            {name, kModuleTypeProgram, project.manager_version, {{}, Libraries::function_section(), data}}));
+    };
+    const auto has = [&](const char* attribute, const auto& test) {
+        return std::ranges::any_of(project.objects,
+                                   [&](const NcObject& object) { return test(object.value(attribute)); });
+    };
+    if (!project.configuration.hvl.empty() || has("InterfaceType", [](const auto& type) { return type == "HVL"; })) {
+        install("krx10hvl", Libraries::Kind::InController);
+    }
+    if (config().simulation_target || has("KorvexSimulation", [](const auto& mode) { return !mode.empty(); })) {
+        install("krx10sim", Libraries::Kind::Simulated);
+    }
 }
 
 }  // namespace
@@ -32,6 +55,7 @@ void Project::install(ModuleStore& store) const {
          {configuration_module(configuration), deployment_module(deployment_xml(objects))}) {
         if (store.find(module.name) == nullptr) store.install(build_nc_module(module));
     }
+    if (with_drive_libraries) install_drive_libraries(*this, store);
     if (!with_firmware) return;
     if (store.find("krx10bsl") == nullptr) store.install(firmware(FirmwareKind::BootLoader));
     if (store.find("krx10sys") == nullptr) store.install(firmware(FirmwareKind::System));

@@ -15,8 +15,9 @@ namespace sim {
 struct Project {
     uint16_t manager_version = kManagerVersion;
     ConfigurationSpec configuration;
-    std::vector<NcObject> objects;  ///< They become the deployment module "KRX10MAP".
-    bool with_firmware = true;      ///< "krx10bsl" and "krx10sys" are part of it.
+    std::vector<NcObject> objects;     ///< They become the deployment module "KRX10MAP".
+    bool with_firmware = true;         ///< "krx10bsl" and "krx10sys" are part of it.
+    bool with_drive_libraries = true;  ///< "krx10hvl" and "krx10sim" are, if it has drives for them.
 
     /// The image that goes with the manager's version.
     Blob firmware(FirmwareKind kind) const { return build_firmware({.kind = kind, .version = manager_version}); }
@@ -27,7 +28,8 @@ struct Project {
     /// The object that carries the manager's attributes; added on first use.
     NcObject& manager();
 
-    /// Installs "krx10man", "krx10cfg", "KRX10MAP" and the firmware, but none whose name is in the store already.
+    /// Installs "krx10man", "krx10cfg", "KRX10MAP", the libraries and the firmware, but none whose name is in the store
+    /// already.
     void install(ModuleStore& store) const;
 };
 

@@ -8,6 +8,7 @@
 #include "drive/core/model/net_trace.h"
 #include "drive/core/network/acyclic_channel.h"
 #include "drive/core/network/channel_variables.h"
+#include "drive/core/network/hook_tasks.h"
 #include "drive/core/network/interface_setup.h"
 
 namespace krx {
@@ -36,6 +37,11 @@ bool connect_real_drive(NcMod& drive) {
 bool connect_virtual_drive(NcMod& drive) {
     drive.timing.multiplex_factor = 1;
     drive.io_image.enabled = false;
+    if (drive.transport != Transport::Simulated || drive.phase.detailed < NetPhase::ChangingToSystem) return true;
+    for (uint8_t channel = 0; channel < drive.channel_count; ++channel) {
+        uint8_t task_class = 0;
+        if (!init_mc_taskclass_function(drive, drive.boot.error, channel, task_class)) return false;
+    }
     return true;
 }
 

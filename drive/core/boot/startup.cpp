@@ -14,11 +14,13 @@
 #include "drive/core/boot/startup_records.h"
 #include "drive/core/boot/startup_waits.h"
 #include "drive/core/boot/sysmod_download.h"
+#include "drive/core/boot/virtual_startup.h"
 #include "drive/core/model/net_phase.h"
 #include "drive/core/network/acyclic_channel.h"
 #include "drive/core/network/acyclic_transport.h"
 #include "drive/core/network/interface_setup.h"
 #include "drive/core/network/powerlink_driver.h"
+#include "drive/core/network/virtual_interfaces.h"
 
 namespace krx {
 namespace {
@@ -92,7 +94,9 @@ void set_up_once(nc_list& manager) {
     for (NcMod& drive : manager.drives) {
         if (drive.network_init.basis_init_off) drive.boot.skip = true;
     }
+    HVL_NcCfg_SpecialPar_Info(manager);
     start_interfaces(manager);
+    start_virtual_libraries(manager);
 }
 
 /// Init errors that arise here are published like start-up errors. Earlier ones have been reported already.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "drive/core/config/nc_objects.h"
+#include "drive/core/config/simulation.h"
 #include "drive/core/support/text.h"
 
 namespace krx {
@@ -29,7 +30,11 @@ void apply_record(NcMod& drive, NcObj& object, const NcObjDepl& record) {
     if (object.is_virtual_axis()) channel.virtual_axis = true;
     if (object.has_axis_struct()) {
         drive.deployed_channel_count = std::max<uint8_t>(drive.deployed_channel_count, object.channel + 1);
+        if (drive.manager->plcopen_present && decimal_value(record.plcopen_disabled) == 0) {
+            channel.plcopen.configured = true;
+        }
     }
+    if (record.simulation_given != SimulationGiven::No) Init_SIM_NcObjDepl(drive, object, record);
     object.software_id = static_cast<NcSoftwareId>(record.software_id);
     text_string_copy(object.header().name, record.access_name);
     if (record.cnc_enabled == 1) add_to_cnc_list(*drive.manager, object);

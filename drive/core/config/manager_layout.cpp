@@ -3,6 +3,7 @@
 
 #include "drive/core/config/arena.h"
 #include "drive/core/config/deployed_settings.h"
+#include "drive/core/config/library_layout.h"
 #include "drive/core/config/nc_objects.h"
 #include "drive/core/config/trace_idents.h"
 #include "drive/core/model/library_entries.h"
@@ -19,6 +20,8 @@ struct Areas {
     std::span<NcObj> objects;
     MutableBytes trace;
     std::span<plk_if_state> plk_states;
+    std::array<std::span<BroadcastArea>, NetworkCoupling::kTransports> broadcast_areas;
+    LibraryMemory hvl;
     MutableBytes shared_buffers;
     std::span<NcAxisStruct> axes;  ///< For those that are no process variable.
     std::span<NcModuleStruct> modules;
@@ -39,6 +42,10 @@ Areas divide(Arena& arena, const StartupSummary& summary) {
         .objects = arena.take<NcObj>(drives * kObjectsPerDrive + kGlobalObjects),
         .trace = arena.take<uint8_t>(net_trace::buffer_size(trace_entry_count(summary), summary.trace_record_count)),
         .plk_states = arena.take<plk_if_state>(summary.powerlink.size()),
+        .broadcast_areas = {arena.take<BroadcastArea>(summary.powerlink.size()),
+                            arena.take<BroadcastArea>(summary.hvl.size()),
+                            arena.take<BroadcastArea>(summary.powerlink.size())},
+        .hvl = LibraryMemory(arena, {summary.hvl.size(), summary.hvl_node_count, summary.hvl_data_size}),
         .shared_buffers = arena.take<uint8_t>(sizeof(uint16_t) + size_t{2} * summary.head().shared_buffer_size),
         .axes = arena.take<NcAxisStruct>(drives * 2 * kChannelsPerDrive - summary.axes_in_variables),
         .modules = arena.take<NcModuleStruct>(drives * kChannelsPerDrive),
@@ -165,11 +172,13 @@ nc_list& nc_list_init(MutableBytes memory, const StartupSummary& summary) {
     manager.drives = areas.drives;
     manager.objects = areas.objects;
     manager.plk_states = areas.plk_states;
+    manager.coupling.areas = areas.broadcast_areas;
     manager.shared_buffers = lay_out_shared_buffers(areas.shared_buffers, manager.config.shared_buffer_size);
     nc_fifo_init(manager.transfers.fifo, areas.transfers);
     manager.trace.lay_out(areas.trace, trace_entry_count(summary), summary.trace_record_count, manager.version);
 
     init_drives(manager);
+    HVL_NCCFG_IF_Init(manager, areas.hvl);
     assign_trace_idents(manager);
     link_deployment(manager);
     for (NcMod& drive : manager.drives) {

@@ -88,6 +88,16 @@ bool nc_task_create(nc_task& task, uint32_t priority, RtkTaskEntry entry, void* 
     return status == RTK_OK;
 }
 
+bool install_cyclic_work(const YtFunct& functions, uint8_t task_class, nc_task& task, CypEntry cycle, RtkTaskEntry body,
+                         void* argument) {
+    if (functions.cyclic_programs) {
+        return nc_task_function_install_cyp(functions, task_class, task, cycle, argument, CYP_POSITION_FIRST);
+    }
+    if (nc_task_install(task_class, task, body, argument)) return true;
+    log_error(0, "%s: Installation", task.name.data());
+    return false;
+}
+
 void nc_task_delete(const YtFunct& functions, nc_task& task) {
     if (task.cyclic_program) {
         functions.cypDeleteDynamicProg(task.handle);

@@ -27,6 +27,11 @@ inline constexpr uint32_t kCycleEvent = 1;
 [[nodiscard]] std::optional<uint32_t> cyclic_priority_of(const YtFunct& functions, uint8_t task_class);
 [[nodiscard]] bool nc_task_create(nc_task& task, uint32_t priority, RtkTaskEntry entry, void* argument);
 
+/// Has `cycle` run in each cycle of the class: as a cyclic program where the system has those, else by a task that runs
+/// `body`.
+[[nodiscard]] bool install_cyclic_work(const YtFunct& functions, uint8_t task_class, nc_task& task, CypEntry cycle,
+                                       RtkTaskEntry body, void* argument);
+
 /// Ends whatever the context holds.
 void nc_task_delete(const YtFunct& functions, nc_task& task);
 

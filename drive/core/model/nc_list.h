@@ -2,6 +2,7 @@
 // that its spans refer to, and it is never freed.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -111,7 +112,6 @@ struct ManagerControl {
     std::atomic<bool> stop{false};  ///< Suspends the start-up, the drives' work, the application hook and the NC link.
     void (*application_hook)(void* argument) = nullptr;  ///< Called after the drives' work.
     void* application_argument = nullptr;
-    void (*final_hook)() = nullptr;  ///< Called at the end of every cycle, stopped or not.
 };
 
 /// A transfer that waits for the idle task.
@@ -165,12 +165,18 @@ struct InitParTemplates {
 
 /// The task classes of the drives in the controller. Times are microseconds.
 struct HvlSetup {
-    std::array<uint8_t, 2> library_task_classes{};  ///< Of "krx10hvl" and "krx10hvl2"; 0 for one that is not used.
-    nc_task task;                                   ///< Has a class when one is used that is not the manager's.
-    uint32_t cycle_time = 0;                        ///< Of that class, like the next one.
+    uint8_t other_task_class = 0;  ///< Not the manager's; 0 when none is used.
+    uint32_t cycle_time = 0;       ///< Of that class, like the next one.
     uint32_t max_cycle_time = 0;
-    uint32_t system_time = 0;  ///< As `ManagerCycle::system_time`, for that class.
-    std::array<VirtualLibrary, 2> libraries;
+    uint32_t system_time = 0;                 ///< As `ManagerCycle::system_time`, for that class.
+    std::array<VirtualLibrary, 2> libraries;  ///< "krx10hvl" and "krx10hvl2"; one that is not used has no task class.
+
+    /// Null when no drives are computed in the class.
+    const VirtualLibrary* library_in(uint8_t task_class) const {
+        const auto* found = std::ranges::find(libraries, task_class,
+                                              [](const VirtualLibrary& each) { return each.configuration.task_class; });
+        return found != libraries.end() ? found : nullptr;
+    }
 };
 
 struct nc_list {
@@ -222,6 +228,13 @@ struct nc_list {
     etx_ele built_in_texts;
 
     NcMod& first_drive() const { return drives.front(); }
+    std::span<NcMod> drives_on(NcDriveKind kind, size_t interface_index) const {
+        const auto there = [&](const NcMod& drive) {
+            return drive.kind == kind && drive.interface_index == interface_index;
+        };
+        const auto first = std::ranges::find_if(drives, there);
+        return {first, std::find_if_not(first, drives.end(), there)};
+    }
     NcObj& trace_object() const { return objects[objects.size() - 2]; }
     NcObj& manager_object() const { return objects.back(); }
 

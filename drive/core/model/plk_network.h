@@ -101,7 +101,7 @@ struct ChannelVariables {
     uint32_t in_telegram = 0;
     uint32_t in_status = 0;
     uint32_t in_monitor = 0;
-    uint32_t drive_to_drive = 0;
+    std::array<uint32_t, 3> drive_to_drive{};  ///< By the first block that each covers.
     UserDataVariable out_user_data;
     UserDataVariable in_user_data;
     SafetyVariable out_safety;

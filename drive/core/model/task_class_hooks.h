@@ -16,6 +16,7 @@ struct nc_list;
 /// The hooks of one task class. The idle task writes the flags, each after what it announces.
 struct TaskClassHooks {
     nc_list* manager = nullptr;
+    uint8_t task_class = 0;
     nc_task task;             ///< The manager's own class has none: the NC application task calls its function.
     uint32_t cycle_time = 0;  ///< Microseconds; 0 until the task is installed.
 
@@ -33,6 +34,8 @@ struct ManagerHooks {
     TaskClassHooks& of(uint8_t task_class) { return classes[task_class - TC_FIRST]; }
     const TaskClassHooks& of(uint8_t task_class) const { return classes[task_class - TC_FIRST]; }
 };
+
+inline constexpr uint8_t kLastCyclicDataTaskClass = 3;
 
 /// The memory through which the PLCopen library exchanges a channel's cyclic user data.
 struct PlcOpenCyclicData {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "drive/core/network/hook_tasks.h"
 #include "drive/core/network/powerlink_driver.h"
 
 namespace krx {
@@ -86,7 +87,24 @@ private:
         return create(access, block, memory, variable.task_class, variable.handle);
     }
 
+    /// The PLCopen library has the user data exchanged with memory of its own, in the task class of its choice.
+    bool prepare_plcopen_data(NcChannel& channel) {
+        uint8_t task_class = 0;
+        const auto index = static_cast<uint8_t>(&channel - drive_.channels.data());
+        if (!init_mc_taskclass_function(drive_, status_, index, task_class)) return false;
+        const auto request = [&](UserDataVariable& variable, MutableBytes memory) {
+            variable = {true, task_class, static_cast<uint8_t>(memory.size()), memory.data(), variable.handle};
+        };
+        if (channel.plcopen.configured) {
+            request(channel.variables.out_user_data, channel.plcopen.output);
+            request(channel.variables.in_user_data, channel.plcopen.input);
+        }
+        return true;
+    }
+
     bool nc_CECreate_CycUs(NcChannel& channel) {
+        if (!prepare_plcopen_data(channel)) return false;
+
         // Incoming user data may run on into the first drive-to-drive block, where that follows them.
         PdoBlock incoming = channel.mapping.in_user_data;
         const PdoBlock& next = channel.mapping.drive_to_drive.front();
@@ -99,21 +117,22 @@ private:
                                 channel.variables.in_user_data);
     }
 
-    /// One variable from the first mapped block on, for as far as the others follow it without a gap.
+    /// One variable for all blocks that follow each other without a gap, as they usually do.
     bool nc_CECreate_Drv2Drv(NcChannel& channel) {
-        MutableBytes memory = mutable_bytes_of(channel.cyclic.input.drive_to_drive);
-        PdoBlock run;
-        for (const PdoBlock& block : channel.mapping.drive_to_drive) {
-            if (run.length != 0) {
-                if (block.offset != run.offset + run.length) break;
-                run.length += block.length;
-            } else if (block.length != 0) {
-                run = block;
-            } else {
-                memory = memory.subspan(sizeof(CycInput::drive_to_drive[0]));
+        constexpr size_t kBlockSize = sizeof(CycInput::drive_to_drive[0]);
+        const auto& blocks = channel.mapping.drive_to_drive;
+        for (size_t next = 0; next < blocks.size();) {
+            const size_t first = next++;
+            PdoBlock run = blocks[first];
+            while (next < blocks.size() && run.length == (next - first) * kBlockSize &&
+                   blocks[next].offset == run.offset + run.length) {
+                run.length += blocks[next++].length;
             }
+            const MutableBytes memory = mutable_bytes_of(channel.cyclic.input.drive_to_drive)
+                                            .subspan(first * kBlockSize, (next - first) * kBlockSize);
+            if (!create_input(run, memory, channel.variables.drive_to_drive[first])) return false;
         }
-        return create_input(run, memory, channel.variables.drive_to_drive);
+        return true;
     }
 
     template <size_t Capacity>

@@ -6,6 +6,7 @@
 #include "drive/core/model/error_records.h"
 #include "drive/core/model/net_trace.h"
 #include "drive/core/model/ticks.h"
+#include "drive/core/network/broadcast_area.h"
 #include "drive/core/network/io_image_placement.h"
 #include "drive/core/network/powerlink_driver.h"
 #include "drive/core/support/error_log.h"
@@ -13,7 +14,6 @@
 namespace krx {
 namespace {
 
-constexpr uint8_t kLastCyclicDataTaskClass = 3;
 constexpr uint32_t kStatePollTicks = kTicksPerSecond;
 constexpr uint32_t kStateTimeoutTicks = 10 * kTicksPerSecond;
 
@@ -172,10 +172,12 @@ err_rec start_interface(nc_list& manager, uint8_t index) {
     for (const auto step : {identify, read_parameters, read_prescale, read_protocol_version, attach_drives}) {
         if (const err_rec error = step(manager, state, name); error.failed()) return error;
     }
+    ++manager.interface_count;
     if (const err_rec error = nc_net_if_init_nc_net_cyc(manager, state, name); error.failed()) return error;
     if (const err_rec error = await_running(manager, state, name); error.failed()) return error;
     if (drives.empty()) return report_empty_interface(manager, index, name);
 
+    nc_plk_if_init_MN_PRes(manager, state);
     trace_network(drives.front(), state);
     return trace_and_check_settings(drives.front(), settings);
 }

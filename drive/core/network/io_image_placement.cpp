@@ -4,15 +4,12 @@
 
 #include "drive/core/model/error_records.h"
 #include "drive/core/network/powerlink_driver.h"
+#include "drive/core/support/cycle_times.h"
 #include "drive/core/support/error_log.h"
 #include "platform/task_class.h"
 
 namespace krx {
 namespace {
-
-bool integral_ratio(uint32_t a, uint32_t b) {
-    return a != 0 && b != 0 && std::max(a, b) % std::min(a, b) == 0;
-}
 
 uint8_t task_class_for(const nc_list& manager, const plk_if_state& state) {
     if (state.output_task_class != 0) return state.output_task_class;

@@ -1,7 +1,5 @@
 #include "drive/core/network/powerlink_driver.h"
 
-#include <algorithm>
-
 #include "drive/core/support/error_log.h"
 
 namespace krx {
@@ -20,11 +18,7 @@ const PlkIf& configuration_of(const NcMod& drive) {
 }
 
 std::span<NcMod> drives_of(const nc_list& manager, size_t interface_index) {
-    const auto on_interface = [&](const NcMod& drive) {
-        return drive.kind == NcDriveKind::Powerlink && drive.interface_index == interface_index;
-    };
-    const auto first = std::ranges::find_if(manager.drives, on_interface);
-    return {first, std::find_if_not(first, manager.drives.end(), on_interface)};
+    return manager.drives_on(NcDriveKind::Powerlink, interface_index);
 }
 
 DriverName station_name(const NcMod& drive) {

@@ -2,6 +2,8 @@
 
 #include "drive/core/config/task_control.h"
 #include "drive/core/model/net_trace.h"
+#include "drive/core/network/coupling_copy.h"
+#include "drive/core/network/hook_tasks.h"
 #include "drive/core/runtime/drive_cycle.h"
 #include "drive/core/runtime/startup_cycle.h"
 #include "drive/core/runtime/user_log.h"
@@ -17,7 +19,11 @@ constexpr uint16_t kLinkFifoFailed = 10906;
 
 void stamp_cycle(nc_list& manager) {
     ManagerCycle& cycle = manager.cycle;
-    if (cycle.own_time) cycle.system_time = manager.now();
+    if (cycle.own_time) {
+        cycle.system_time = manager.now();
+    } else if (manager.coupling.stamped[kManagerSlot]) {
+        nw_coupling_timestamp_function(manager, cycle.task_class, cycle.system_time);
+    }
     cycle.counter = cycle.counter + 1;
 }
 
@@ -29,6 +35,10 @@ void keep_trace_alive(nc_list& manager) {
 }
 
 void serve_drives(nc_list& manager) {
+    if (const uint8_t selection = manager.coupling.selection[kManagerSlot]) {
+        nw_coupling_copy_function(manager, manager.cycle.task_class, selection);
+    }
+    call_function_hook(manager, manager.cycle.task_class);
     for (NcMod& drive : manager.drives) serve_drive(drive);
 }
 
@@ -40,10 +50,15 @@ void call_application_hook(nc_list& manager) {
     manager.cycle.in_application_hook = false;
 }
 
-void call_final_hook(const nc_list& manager) {
-    if (manager.control.final_hook == nullptr) return;
-    log_user_event(manager, UserEvent::FinalHook);
-    manager.control.final_hook();
+/// Last in the cycle, so that the drives see what it has sent.
+void compute_virtual_drives(const nc_list& manager) {
+    const auto compute = [&](const VirtualLibrary* library, UserEvent event) {
+        if (library == nullptr || !library->started) return;
+        log_user_event(manager, event);
+        library->run_cycle();
+    };
+    compute(manager.hvl.library_in(manager.cycle.task_class), UserEvent::InControllerDrives);
+    compute(&manager.simulation, UserEvent::SimulatedDrives);
 }
 
 void request_link_table(nc_list& manager) {
@@ -70,7 +85,7 @@ void nc_appl_task_TK_begin_funct(void* argument) {
         if (advance_startup(manager) == DriveWork::Due) serve_drives(manager);
         call_application_hook(manager);
     }
-    call_final_hook(manager);
+    compute_virtual_drives(manager);
 }
 
 void nc_link_task_TK_begin_funct(void* argument) {

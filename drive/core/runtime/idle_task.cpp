@@ -6,6 +6,7 @@
 #include "drive/core/model/error_records.h"
 #include "drive/core/model/nc_list.h"
 #include "drive/core/model/net_phase.h"
+#include "drive/core/network/hook_tasks.h"
 #include "drive/core/runtime/idle_handlers.h"
 #include "drive/core/runtime/reinitialisation.h"
 #include "platform/kernel.h"
@@ -53,6 +54,8 @@ void dispatch(nc_list& manager, const NcIdleTaskMsg& message) {
         case IdleCode::ReadBootState: return read_boot_state_for_reinit(*a.pointer<NcMod>());
         case IdleCode::BasisInit: return start_all_drives(manager, a.value<BasisInitState>());
         case IdleCode::NetworkInit: return start_one_drive(*a.pointer<NcMod>(), b.value<NetInitReachedStep>());
+        case IdleCode::InstallHook:
+            return install_function_hook(manager, *a.pointer<NcHookRequest>(), *b.pointer<err_rec>());
         case IdleCode::SwitchObject: return switch_object(*a.pointer<NcObj>(), b.value<NcAction>());
         default: return;
     }

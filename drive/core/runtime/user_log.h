@@ -11,7 +11,7 @@ namespace krx {
 enum class UserEvent : uint16_t {
     ApplicationHook = 32769,
     InControllerDrives = 32770,
-    FinalHook = 32771,
+    SimulatedDrives = 32771,
     SafetyLogger = 32772,
 };
 

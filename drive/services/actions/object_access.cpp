@@ -38,6 +38,7 @@ std::optional<uint32_t> pseudo_request(nc_list& manager, NcPseudoIndex index) {
         case NcPseudoIndex::CncObjects: return address_of(manager.cnc_objects);
         case NcPseudoIndex::EnterError: return entry<NcEnterErrorEntry>(EnterErrorRecord);
         case NcPseudoIndex::NetTraceInfo: return entry<NcNetTraceInfoEntry>(NetTraceInfo_pardat6B);
+        case NcPseudoIndex::InterfaceCounter: return address_of(&manager.interface_count);
         case NcPseudoIndex::HardwareInfo: return entry<NcHardwareInfoEntry>(KorvexHwInfoVersionIndependent);
         default: return std::nullopt;
     }
@@ -47,6 +48,12 @@ std::optional<uint32_t> pseudo_request(nc_list& manager, uint16_t network, NcAll
     if (network != kGlobalNetwork) return std::nullopt;
     switch (type) {
         case NcAllocType::Pseudo: return pseudo_request(manager, NcPseudoIndex{index});
+        case NcAllocType::SimulationConfig:
+            if (index != 1) return std::nullopt;
+            return address_of(&manager.simulation.configuration);
+        case NcAllocType::HvlLibrary:
+            if (index < 1 || index > manager.hvl.libraries.size()) return std::nullopt;
+            return address_of(&manager.hvl.libraries[index - 1].configuration);
         default: return std::nullopt;
     }
 }

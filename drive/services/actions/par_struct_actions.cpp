@@ -17,6 +17,10 @@ NcIfResult install_hook(const nc_list& manager, NcHookRequest& request, err_rec*
     if (status == nullptr) return NcIfResult::NullData;
     if (request.hook.function == nullptr || request.hook.argument == nullptr) return NcIfResult::ValueMissing;
 
+    if (manager.hooks.of(request.task_class).has_function) {
+        request.result = NcHookRequest::kInstalled;
+        return NcIfResult::Ok;
+    }
     request.result = NcHookRequest::kPending;
     return static_cast<NcIfResult>(manager.post({IdleCode::InstallHook, &request, status}));
 }

@@ -78,10 +78,7 @@ NcIfResult allocate_raw_channel(NcMod& drive, NcAllocType type, uint16_t index, 
     data = window.memory.data();
 
     if (!channel.enabled) return NcIfResult::ChannelNotEnabled;
-    // Only the PLCopen library has the user data exchanged with memory of its own.
-    if (channel.variables.out_user_data.memory != nullptr || channel.variables.in_user_data.memory != nullptr) {
-        return NcIfResult::ChannelUsedByPlcOpen;
-    }
+    if (channel.plcopen.configured) return NcIfResult::ChannelUsedByPlcOpen;
     const bool at_once = type == NcAllocType::RawOutput || type == NcAllocType::RawInput;
     if (at_once && !drive.phase.initialised) return NcIfResult::NetworkNotInitialised;
     if (at_once && window.variable.handle != 0) return NcIfResult::Busy;

@@ -1,6 +1,7 @@
 // Leads each command code to its step function. A code without one finishes at once.
 #include "drive/core/runtime/command_steps.h"
 #include "drive/services/commands/axis_commands.h"
+#include "drive/services/commands/coupling_commands.h"
 #include "drive/services/commands/global_commands.h"
 #include "drive/services/commands/group_commands.h"
 #include "drive/services/commands/move_commands.h"
@@ -43,6 +44,8 @@ Progress command_execute(NcMod& drive, NcObj& object) {
         case Setup: return cmd_ax_setup(drive, object);
         case SaveSetup: return cmd_ax_setup_save(drive, object);
         case ReadIdentificationState: return cmd_read_pident_state(drive, object);
+        case Couple: return cmd_krx_par_nw_coupl(drive, object);
+        case BroadcastDataPoint: return cmd_krx_par_brc_dp(drive, object);
         case ActionError: return cmd_action_error(drive, object);
         case InitParameterSequence: return cmd_par_sequ_init(drive, object);
         case InitControllerAndSwitchOn: return cmd_contr_init_sw_on(drive, object);
