@@ -164,9 +164,7 @@ uint8_t count_up_to_last(const NcMod& drive, uint8_t limit, bool NcChannel::*pro
 /// A simulated drive has just the channels that the project uses.
 uint8_t settle_simulated_channels(NcMod& drive) {
     if (std::ranges::none_of(drive.channels, &NcChannel::deployed)) return drive.channel_count;
-    // The first channel is always simulated, since the drive is booted through it.
-    for (NcChannel& channel : std::span(drive.channels).subspan(1))
-        channel.enabled = channel.enabled && channel.deployed;
+    for (NcChannel& channel : drive.channels) channel.enabled = channel.enabled && channel.deployed;
     return count_up_to_last(drive, kChannelsPerDrive, &NcChannel::deployed);
 }
 

@@ -84,8 +84,7 @@ private:
     using Module = NcSysModDescriptor;
 
     [[nodiscard]] bool in_scope(const NcMod& drive) const {
-        if (drive.init_error.failed()) return false;
-        return group_.single() || (drive.phase.detailed != NetPhase::Stopped && !drive.boot.skip);
+        return group_.includes(drive) && (group_.single() || drive.phase.detailed != NetPhase::Stopped);
     }
 
     /// The drives that are getting `module`; without one, those that are getting any.
@@ -196,7 +195,6 @@ void Download::transfer_ncsysmod_krx_init(const Module& module) {
 }
 
 void Download::prepare(NcMod& drive) const {
-    drive.boot.error = {};
     const DrvSysMod& carried = drive.boot.firmware.of(kind_);
     if (carried.state == DrvSysMod::State::Unread) {
         drive.boot.download.cause = carried.error;

@@ -87,7 +87,7 @@ struct DriveBoot {
     std::atomic<bool> skip{false};
     std::atomic<bool> stop{false};
     std::atomic<bool> was_running{false};
-    bool no_usable_system = false;
+    std::atomic<bool> no_usable_system{false};  ///< The NC application task clears it when the node goes down.
     Prologue prologue = Prologue::None;  ///< This and `restore` are set by the NC application task, before a restart.
     bool restore = false;                ///< It keeps running through the restart.
     std::atomic<uint16_t> traced_node_state{kNothingTraced};  ///< Written by both tasks.

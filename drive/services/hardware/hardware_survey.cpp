@@ -110,7 +110,6 @@ void copy_texts(Texts& texts, const HardwareComponent& component) {
 void keep_texts(NcDriveInfo& info, const HardwareComponent& component) {
     if (component.kind == Component::Drive) {
         copy_texts(info.drive, component);
-        info.valid = 1;
     } else if (component.kind == Component::Motor) {
         copy_texts(info.motors[component.index], component);
     } else if (component.index < info.slots.size()) {
