@@ -59,8 +59,8 @@ private:
     Progress send_segment();
     Progress await_segment();
     Progress deliver_text(Bytes value);
-    Progress send(const ParameterRequest& request, Step then);
-    Outcome await(ParData& answer);
+    Progress svc_requ(const ParameterRequest& request, Step then);
+    Outcome svc_resp(ParData& answer);
 
     /// The part of a long value that the next segment carries. A text's is cut to the room that it has.
     MutableBytes segment_bytes() const {
@@ -102,7 +102,7 @@ Progress Service::start() {
     const bool untraced =
         has_bit(kActionUntraced) && drive_.phase.cyclic_service && parid_ok_for_NoNetTrace(request_.par_id);
     if (untraced) note_untraced_read(*drive_.manager);
-    return send(untraced ? poll_of(request_.par_id) : read_of(request_.par_id), Step::AwaitParameter);
+    return svc_requ(untraced ? poll_of(request_.par_id) : read_of(request_.par_id), Step::AwaitParameter);
 }
 
 Progress Service::start_write() {
@@ -120,12 +120,12 @@ Progress Service::start_write() {
     }
     // The parameter itself then only announces the length.
     if (transfer_.length > kShortValueMax) request = write_of(request_.par_id, uint32_t{transfer_.length});
-    return send(request, Step::AwaitParameter);
+    return svc_requ(request, Step::AwaitParameter);
 }
 
 Progress Service::await_parameter() {
     ParData answer{};
-    const Outcome outcome = await(answer);
+    const Outcome outcome = svc_resp(answer);
     if (outcome == Outcome::Waiting) return Progress::Running;
     if (outcome != Outcome::Answered) return finish(NcServiceRecord::kFailed);
 
@@ -146,12 +146,12 @@ Progress Service::send_segment() {
     const Segment segment = next_segment(access(), transfer_.length - transfer_.done, kShortValueMax);
     ParameterRequest request{.access = access(), .par_id = segment.par_id};
     if (access() == Access::Write) std::ranges::copy(segment_bytes(), request.data.begin());
-    return send(request, Step::AwaitSegment);
+    return svc_requ(request, Step::AwaitSegment);
 }
 
 Progress Service::await_segment() {
     ParData answer{};
-    const Outcome outcome = await(answer);
+    const Outcome outcome = svc_resp(answer);
     if (outcome == Outcome::Waiting) return Progress::Running;
     if (outcome != Outcome::Answered) return finish(NcServiceRecord::kFailed);
 
@@ -179,7 +179,7 @@ Progress Service::deliver_text(Bytes value) {
 }
 
 /// Before the drive is in cyclic operation, requests take the acyclic channel.
-Progress Service::send(const ParameterRequest& request, Step then) {
+Progress Service::svc_requ(const ParameterRequest& request, Step then) {
     object_.command.set_step(then);
     transfer_.acyclic = !drive_.phase.cyclic_service;
     if (!transfer_.acyclic) {
@@ -197,7 +197,7 @@ Progress Service::send(const ParameterRequest& request, Step then) {
 }
 
 /// A failure has been entered into the object.
-Outcome Service::await(ParData& answer) {
+Outcome Service::svc_resp(ParData& answer) {
     if (!transfer_.acyclic) {
         const Outcome outcome = await_answer(drive_, object_);
         if (outcome == Outcome::Answered) answer = answer_of<ParData>(drive_, object_);
