@@ -19,6 +19,7 @@
 #include "drive/core/network/acyclic_channel.h"
 #include "drive/core/network/acyclic_transport.h"
 #include "drive/core/network/interface_setup.h"
+#include "drive/core/network/io_image_task.h"
 #include "drive/core/network/powerlink_driver.h"
 #include "drive/core/network/virtual_interfaces.h"
 
@@ -96,6 +97,7 @@ void set_up_once(nc_list& manager) {
     }
     HVL_NcCfg_SpecialPar_Info(manager);
     start_interfaces(manager);
+    install_io_image_tasks(manager);
     start_virtual_libraries(manager);
 }
 

@@ -129,7 +129,7 @@ struct DriveReinit {
     std::atomic<TcNetInitState> state{TcNetInitState::AwaitCommands};
     std::atomic<uint32_t> delay{0};  ///< Cycles. The idle task writes it and `state` when a start-up ends.
     std::atomic<uint16_t> traced_state{kNothingTraced};
-    bool was_running = false;  ///< When the request was taken.
+    bool was_running = false;  ///< Written before `request`.
     NetInitReachedStep start_step = NetInitReachedStep::ReadBootState;
 };
 

@@ -22,6 +22,10 @@ void take_answer(NcMod& drive, err_rec& status, uint8_t channel) {
     if (!cyclic.untraced || refused) write_cyc_resp_net_trace(drive, cyclic.extra, channel);
 }
 
+bool overdue(const NcMod& drive, const CycParChannel& cyclic) {
+    return drive.manager->cycle.counter - cyclic.start_cycle > drive.timing.cyclic_timeout;
+}
+
 void place(CycParChannel& cyclic, DrvParId par_id, Bytes data) {
     ParData padded{};
     std::copy_n(data.begin(), std::min(data.size(), padded.size()), padded.begin());
@@ -46,7 +50,8 @@ uint8_t answered_counter(CycParChannel& cyclic) {
 
 bool cyc_par_requ(NcMod& drive, err_rec& status, Access access, uint8_t extra, uint8_t channel) {
     CycParChannel& cyclic = drive.channels[channel].cyclic;
-    if (cyclic.outstanding) {
+    // A request whose command was taken away is never asked after, and must not hold the channel for ever.
+    if (cyclic.outstanding && !overdue(drive, cyclic)) {
         status = {cyclic.request_id, kStillWaiting.of(access)};
         cyclic.untraced = false;
         return false;
@@ -72,15 +77,14 @@ bool cyc_par_read(NcMod& drive, err_rec& status, DrvParId par_id, uint8_t extra,
 Progress cyc_par_resp(NcMod& drive, err_rec& status, uint8_t channel) {
     CycParChannel& cyclic = drive.channels[channel].cyclic;
     const CycTelegram& request = cyclic.output.telegram;
-    const uint32_t timeout = drive.timing.cyclic_timeout;
-    const uint32_t elapsed = drive.manager->cycle.counter - cyclic.start_cycle;
+    const bool too_late = overdue(drive, cyclic);  // Before the answer is looked for, which may come meanwhile.
 
     if (answered_counter(cyclic) == request.counter) {
         take_answer(drive, status, channel);
-    } else if (elapsed <= timeout) {
+    } else if (!too_late) {
         return Progress::Running;
     } else {
-        status = {request.par_id, kTimedOut.of(request.access()), drive.timing.cycle * timeout};
+        status = {request.par_id, kTimedOut.of(request.access()), drive.timing.cycle * drive.timing.cyclic_timeout};
         cyclic.response_id = DrvParId::None;
     }
     cyclic.outstanding = false;

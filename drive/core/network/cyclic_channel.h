@@ -10,7 +10,8 @@
 
 namespace krx {
 
-/// Sends the channel's `request_id` and `request_data`. False while the previous request is outstanding.
+/// Sends the channel's `request_id` and `request_data`. False while the previous request is outstanding and within its
+/// time.
 [[nodiscard]] bool cyc_par_requ(NcMod& drive, err_rec& status, Access access, uint8_t extra, uint8_t channel);
 
 /// The same with the request placed first. `data` are at most six bytes; the rest is sent as zeros.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "drive/core/config/task_control.h"
+#include "drive/core/network/hook_tasks.h"
 #include "drive/core/network/list_pipeline.h"
 #include "drive/core/support/error_log.h"
 
@@ -114,6 +115,10 @@ bool succeeded(int32_t result, const char* failure) {
     return result == 0;
 }
 
+void log_install_error(const nc_list& manager) {
+    log_error(0, "%s: Install error", manager.io_image.task.name.data());
+}
+
 bool scheduler_ticks(const nc_list& manager) {
     if (manager.yt.siosGetTickUsec() != 0) return true;
     log_error(0, "SiosGetTickUsec returned 0");
@@ -139,22 +144,6 @@ bool subscribe(nc_list& manager) {
                      "SiosSubscribeNotification error");
 }
 
-}  // namespace
-
-bool choose_io_image_mode(nc_list& manager) {
-    ManagerIoImage& image = manager.io_image;
-    image.available = !manager.flags.has(ManagerFlags::kIoImageForbidden) && manager.plk.plGetNodeInfo != nullptr &&
-                      NcNetCyc_SIOS_GetYtFunct(manager.yt);
-    image.for_lists =
-        image.available && (manager.flags.has(ManagerFlags::kIoImageRequested) || manager.plcopen_present);
-    image.for_cams = image.available && manager.config.parallel_cam_transfer != 0;
-    image.spacing = manager.flags.io_image_option() != 0 ? manager.flags.io_image_option() : kUsualSpacing;
-
-    if (!image.requested() || scheduler_ticks(manager)) return true;
-    log_error(0, "%s: Install error", image.task.name.data());
-    return false;
-}
-
 bool NcNetCyc_SIOS_TaskInstall(nc_list& manager) {
     ManagerIoImage& image = manager.io_image;
     if (!create_semaphore("Krx10SiosStartSema", image.start_semaphore) ||
@@ -170,6 +159,49 @@ bool NcNetCyc_SIOS_TaskInstall(nc_list& manager) {
         succeeded(manager.yt.siosActivateNotification(image.subscription), "SiosActivateNotification error") &&
         scheduler_ticks(manager);
     return image.running;
+}
+
+err_rec install_task_for(nc_list& manager, uint8_t task_class) {
+    err_rec status;
+    if (task_class != DriveIoImage::kOwnTask) {
+        static_cast<void>(install_mc_taskclass_function(manager, status, task_class));
+    } else if (NcNetCyc_SIOS_TaskInstall(manager)) {
+        log_info(0, "%s: Install OK", manager.io_image.task.name.data());
+    } else {
+        log_install_error(manager);
+        status.number = NcErrorNumber::CyclicTaskCreateFailed;
+    }
+    return status;
+}
+
+}  // namespace
+
+bool choose_io_image_mode(nc_list& manager) {
+    ManagerIoImage& image = manager.io_image;
+    image.available = !manager.flags.has(ManagerFlags::kIoImageForbidden) && manager.plk.plGetNodeInfo != nullptr &&
+                      NcNetCyc_SIOS_GetYtFunct(manager.yt);
+    image.for_lists =
+        image.available && (manager.flags.has(ManagerFlags::kIoImageRequested) || manager.plcopen_present);
+    image.for_cams = image.available && manager.config.parallel_cam_transfer != 0;
+    image.spacing = manager.flags.io_image_option() != 0 ? manager.flags.io_image_option() : kUsualSpacing;
+
+    if (!image.requested() || scheduler_ticks(manager)) return true;
+    log_install_error(manager);
+    return false;
+}
+
+void install_io_image_tasks(nc_list& manager) {
+    for (uint8_t task_class = DriveIoImage::kOwnTask; task_class <= TC_LAST; ++task_class) {
+        if ((manager.io_image.task_classes & 1U << task_class) == 0) continue;
+        const err_rec error = install_task_for(manager, task_class);
+        if (!error.failed()) continue;
+
+        for (NcMod& drive : manager.drives) {
+            if (!drive.io_image.enabled || drive.io_image.task_class != task_class) continue;
+            drive.io_image.enabled = false;
+            if (!drive.init_error.failed()) drive.init_error = error;
+        }
+    }
 }
 
 void delete_io_image_task(nc_list& manager) {

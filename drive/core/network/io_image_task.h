@@ -10,8 +10,9 @@ namespace krx {
 /// to and the scheduler does not work.
 [[nodiscard]] bool choose_io_image_mode(nc_list& manager);
 
-/// The first start-up. False, and logged, on a failure.
-[[nodiscard]] bool NcNetCyc_SIOS_TaskInstall(nc_list& manager);
+/// The first start-up, once the interfaces have chosen where their channels run: creates this task and the hook tasks
+/// that are needed. A failure becomes the init error of the drives that were to use the task.
+void install_io_image_tasks(nc_list& manager);
 
 /// EXIT: ends as much as was installed.
 void delete_io_image_task(nc_list& manager);

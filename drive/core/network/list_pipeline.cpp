@@ -103,6 +103,7 @@ bool NcNetCyc_ParResp(NcMod& drive, NcChannel& channel) {
 void NcNetCyc_NcChannel_Funct(NcMod& drive, NcChannel& channel) {
     ListPipeline& pipeline = channel.pipeline;
     if (pipeline.stage != Stage::Running) return;
+    channel.cyclic.start_cycle = drive.manager->cycle.counter;  // Keeps `outstanding` from expiring.
     if (pipeline.in_flight() != 0 && !NcNetCyc_ParResp(drive, channel))
         return give_channel_back(channel, Stage::Failed);
     if (pipeline.countdown != 0) --pipeline.countdown;

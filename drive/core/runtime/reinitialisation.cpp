@@ -45,7 +45,6 @@ void cancel_commands(NcMod& drive) {
 
 void take_request(NcMod& drive) {
     drive.reinit.state = State::AwaitCommands;
-    drive.reinit.was_running = drive.phase.initialised;
     cancel_commands(drive);
     drive.reinit.request = Request::Taken;
 }

@@ -97,6 +97,7 @@ NcIfResult reinitialise_drive(const ActionCall& call) {
     }
     if (!call.manager.claim(drive.reinit.busy)) return refuse_now(call.object, NcErrorNumber::NetworkInitActive);
 
+    drive.reinit.was_running = drive.phase.initialised;
     SetAxObjectUserStatus_NETPHASE_INIT_STARTED(drive);
     drive.reinit.action = call.action;
     drive.reinit.request = DriveReinit::Request::Made;

@@ -1,0 +1,242 @@
+// Losing a drive, and bringing it back while its neighbours run.
+#include "tests/drive/support/drive_rig.h"
+
+namespace test {
+namespace {
+
+using krx::NcAction;
+using krx::NcIfResult;
+using krx::NcSubject;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Not;
+
+class Supervision : public DriveTest {
+protected:
+    /// Two drives whose axes have been initialised and switched on.
+    void boot_and_use() {
+        plant.boot({.drives = 2});
+        for (const uint8_t node : {1, 2}) {
+            const motion::Axis used = use_axis(node);
+            ASSERT_EQ(used.init(), NcIfResult::Ok);
+            plant.await([&] { return used->global.initialised != 0; });
+            plant.run_for(5ms);
+            ASSERT_EQ(used.switch_on(), NcIfResult::Ok);
+            plant.await([&] { return used->controller.on != 0; });
+            plant.run_for(5ms);
+            plant.drive(node).clear_requests();
+        }
+        manager().trace.clear(0);
+        manager().trace.set_active(true);
+    }
+
+    bool running(uint8_t node = 1) { return axis(node).network.initialised != 0; }
+    void await_loss() {
+        plant.await([&] { return !running(); }, 100ms);
+    }
+    void await_return(sim::Duration limit = 10s) {
+        plant.await([&] { return running(); }, limit);
+    }
+
+    std::vector<uint16_t> traced_states() {
+        std::vector<uint16_t> states;
+        for (const TraceRecord& record : net_trace(65463)) states.push_back(record.word());
+        return states;
+    }
+};
+
+TEST_F(Supervision, ReportsALostDriveOnceAndBringsItBack) {
+    boot_and_use();
+    plant.add_program(1, [&] { ASSERT_TRUE(running(2) && axis(2).controller.on); });
+
+    plant.drive(1).unplug();
+    plant.run_cycles(1, 3);
+    EXPECT_TRUE(running());
+    plant.run_cycles(1, 1);
+    EXPECT_FALSE(running());
+    plant.run_for(3s);
+    EXPECT_EQ(axis(1).network.phase, krx::NetPhase{0});
+
+    plant.drive(1).plug_in();
+    await_return();
+    EXPECT_THAT(error_records_of(axis(1)), ElementsAre(ErrorRecord{32189, 4000}));
+    EXPECT_THAT(errors_of(virtual_axis(1)), ElementsAre(32189));
+    EXPECT_THAT(traced_states(), ElementsAre(0, 100, 200, 300));
+
+    // Its system has kept running, so it is neither reset nor in need of its parameters.
+    EXPECT_THAT(plant.drive(1).requested_ids(), Not(Contains(1050)));
+    EXPECT_EQ(axis(1).global.initialised, 1);
+
+    EXPECT_THAT(errors_of(axis(2)), IsEmpty());
+    EXPECT_THAT(plant.drive(2).requests(), IsEmpty());
+}
+
+TEST_F(Supervision, BootsADriveThatWasSwitchedOffEachTimeAgain) {
+    boot_and_use();
+    for (size_t losses = 1; losses <= 2; ++losses) {
+        plant.drive(1).power_cycle();
+        await_loss();
+        await_return();
+        EXPECT_EQ(errors_of(axis(1)), std::vector<uint16_t>(losses, 32189));
+        EXPECT_EQ(plant.drive(1).requests_for(1051).size(), losses);
+        EXPECT_EQ(axis(1).global.initialised, 0);
+    }
+    ASSERT_EQ(use_axis(1).init(), NcIfResult::Ok);
+    EXPECT_TRUE(plant.run_until([&] { return axis(1).global.initialised != 0; }, 1s));
+    EXPECT_TRUE(running(2));
+    EXPECT_EQ(plant.dynamic_program_usage().allocations, 0U);
+}
+
+TEST_F(Supervision, ForgivesAsManyMissingFramesAsTheLimitAllows) {
+    boot_and_use();
+    for (int gap = 0; gap < 3; ++gap) {
+        plant.drive(1).unplug();
+        plant.run_cycles(1, 3);
+        plant.drive(1).plug_in();
+        plant.run_cycles(1, 1);
+    }
+    EXPECT_TRUE(running());
+    EXPECT_THAT(errors_of(axis(1)), IsEmpty());
+}
+
+TEST(LiveSign, NoticesALossOnANetworkMuchSlowerThanTheTask) {
+    sim::Config config;
+    config.system_tick = config.task_class(1).cycle = 200us;
+    DriveRig rig(config);
+    rig.plant.add_network({.cycle_us = 30'000});
+    rig.plant.boot({.drives = 1});
+    ASSERT_EQ(rig.drive_record(1).live_sign.limit, 301);
+
+    rig.plant.drive(1).unplug();
+    EXPECT_TRUE(rig.plant.run_until([&] { return rig.axis(1).network.initialised == 0; }, 100ms));
+}
+
+TEST_F(Supervision, WithoutLiveSignControlALossGoesOnlyIntoTheTrace) {
+    plant.project.configuration.live_sign_control = 0;
+    plant.boot({.drives = 1});
+    plant.drive(1).unplug();
+    await_loss();
+
+    EXPECT_THAT(errors_of(axis(1)), IsEmpty());
+    EXPECT_EQ(net_trace(183).back().word(), 32189);
+}
+
+TEST_F(Supervision, CanBeSwitchedOff) {
+    plant.project.manager().with("NcManCtrl", "0x100");
+    plant.boot({.drives = 1});
+    plant.drive(1).unplug();
+    plant.run_for(1s);
+    EXPECT_TRUE(running());
+}
+
+using Reinitialisation = Supervision;
+
+TEST_F(Reinitialisation, StartsADriveThatWasAbsentAtTheStart) {
+    plant.add_drives({.drives = 2});
+    plant.drive(1).power_off();
+    plant.boot();
+    EXPECT_THAT(errors_of(axis(1)), ElementsAre(32280));
+    EXPECT_EQ(net_trace(183).back().word(), 64013);
+
+    plant.drive(1).power_on();
+    await_return();
+    EXPECT_THAT(errors_of(axis(1)), ElementsAre(32280));
+}
+
+TEST_F(Reinitialisation, GoesOnFromWhereAFailedAttemptGot) {
+    boot_and_use();
+    plant.drive(1).faults.drop(1052);
+    plant.drive(1).faults.refuse(1179, 1234);
+    plant.drive(1).power_cycle();
+    await_loss();
+    await_return();
+
+    EXPECT_THAT(errors_of(axis(1)), ElementsAre(32189, 1234));
+    EXPECT_EQ(plant.drive(1).requests_for(1179).size(), 2U);
+    EXPECT_EQ(plant.drive(1).requests_for(1051).size(), 1U);
+}
+
+TEST_F(Reinitialisation, OutlastsAFullIdleFifo) {
+    boot_and_use();
+    plant.faults().fail("RtkWriteFifo", 1, 3);
+    plant.faults().fail("RtkWriteFifo", 5, 3);
+    plant.drive(1).power_cycle();
+    await_loss();
+    await_return();
+    EXPECT_GE(plant.faults().injected().size(), 6U);
+}
+
+TEST_F(Reinitialisation, LeavesADriveWithoutASystemAloneUntilItHasBeenSwitchedOff) {
+    plant.project.with_firmware = false;
+    sim::StationSpec station = plant.station(1);
+    station.drive.system.clear();
+    plant.add_drive(station);
+    plant.boot();
+    plant.run_for(2s);
+    EXPECT_EQ(traced_states().back(), 400);
+    EXPECT_EQ(axis(1).network.drive_status, 1);
+
+    plant.drive(1).clear_requests();
+    plant.run_for(2s);
+    EXPECT_THAT(plant.drive(1).requests(), IsEmpty());
+
+    plant.drive(1).power_cycle();
+    plant.run_for(2s);
+    EXPECT_THAT(plant.drive(1).requested_ids(), Contains(1438));
+}
+
+TEST_F(Reinitialisation, ARequestCancelsTheCommandsOfARunningDriveAndLeavesItAsItIs) {
+    boot_and_use();
+    const motion::Axis used = use_axis(1);
+    ASSERT_EQ(used.init(), NcIfResult::Ok);
+    plant.run_for(5ms);
+    ASSERT_EQ(used.action(NcSubject::Network, NcAction::Init), NcIfResult::Ok);
+    await_return(10ms);
+
+    plant.run_for(5ms);
+    EXPECT_THAT(plant.drive(1).requested_ids(), Not(Contains(1050)));
+    plant.drive(1).clear_requests();
+    plant.run_for(100ms);
+    EXPECT_THAT(plant.drive(1).requests(), IsEmpty());
+    EXPECT_EQ(used->controller.on, 1);
+
+    ASSERT_EQ(used.init(), NcIfResult::Ok);
+    EXPECT_TRUE(plant.run_until([&] { return used->global.initialised != 0; }, 1s));
+    EXPECT_THAT(errors_of(*used), IsEmpty());
+}
+
+TEST_F(Reinitialisation, ARequestForAnAbsentDriveEndsInAnError) {
+    boot_and_use();
+    plant.drive(1).unplug();
+    await_loss();
+    ASSERT_EQ(use_axis(1).action(NcSubject::Network, NcAction::Init), NcIfResult::Ok);
+    plant.await([&] { return errors_of(axis(1)).size() == 2; }, 50s);
+    EXPECT_THAT(errors_of(axis(1)), ElementsAre(32189, 32280));
+
+    plant.drive(1).plug_in();
+    await_return();
+}
+
+TEST_F(Reinitialisation, ARestartOfAllDrivesWaitsForTheCommandOfADriveModule) {
+    boot_and_use();
+    auto& slot = drive_record(2).module(0).hprio;  // As a transfer that the idle task has not finished leaves it.
+    slot.busy = 1;
+    slot.pending = 1;
+    slot.code = krx::NcHprioCode{606};
+    slot.set_step(krx::HandOver::Posted);
+
+    const motion::ManagerObject all = library().manager_object().value();
+    ASSERT_EQ(all.action(NcSubject::Network, NcAction::ResetAndInit), NcIfResult::Ok);
+    plant.run_for(1s);
+    EXPECT_THAT(plant.drive(1).requested_ids(), Not(Contains(1050)));
+    ASSERT_EQ(net_trace(65462).size(), 1U);
+    EXPECT_EQ(net_trace(65462)[0].value(), 606'005U);
+
+    slot.pending = 0;
+    slot.restart();
+    EXPECT_TRUE(plant.run_until([&] { return all->startup.done && running(1) && running(2); }, 10s));
+}
+
+}  // namespace
+}  // namespace test
