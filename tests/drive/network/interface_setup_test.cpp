@@ -13,10 +13,12 @@ using testing::UnorderedElementsAre;
 
 using InterfaceSetup = DriveTest;
 
+/// Those of the drives; node 240 is the controller itself.
 std::vector<std::string> variable_names(Plant& plant) {
     std::vector<std::string> names;
     for (const auto& variable : plant.driver().variables.all()) {
-        if (variable.name.find("PL1.1.") != std::string::npos) names.push_back(variable.name);
+        if (variable.name.find("PL1.") != std::string::npos && variable.name.find("PL1.240.") == std::string::npos)
+            names.push_back(variable.name);
     }
     return names;
 }
@@ -182,13 +184,14 @@ TEST(AcyclicChannels, AreOpenedByTheInterfacesMode) {
 using Mapping = DriveTest;
 
 TEST_F(Mapping, TheBasicLayoutPutsTheChannelsOneBehindTheOther) {
-    plant.boot({.drives = 1, .channels = 2});
+    plant.add_drive(plant.station(7, 2));
+    plant.boot();
     EXPECT_THAT(variable_names(plant),
-                UnorderedElementsAre("%QBPL1.1.0:SINT[12]", "%IBPL1.1.0:SINT[12]", "%IBPL1.1.12:SINT[4]",
-                                     "%IBPL1.1.16:SINT[16]", "%IBPL1.1.52:SINT[24]", "%QBPL1.1.32:SINT[12]",
-                                     "%IBPL1.1.76:SINT[12]", "%IBPL1.1.88:SINT[4]", "%IBPL1.1.92:SINT[16]",
-                                     "%IBPL1.1.128:SINT[24]", "%IDPL1.1.NETTIME"));
-    EXPECT_FALSE(drive_record(1).channels[0].mapping.non_basic_input);
+                UnorderedElementsAre("%QBPL1.7.0:SINT[12]", "%IBPL1.7.0:SINT[12]", "%IBPL1.7.12:SINT[4]",
+                                     "%IBPL1.7.16:SINT[16]", "%IBPL1.7.52:SINT[24]", "%QBPL1.7.32:SINT[12]",
+                                     "%IBPL1.7.76:SINT[12]", "%IBPL1.7.88:SINT[4]", "%IBPL1.7.92:SINT[16]",
+                                     "%IBPL1.7.128:SINT[24]", "%IDPL1.7.NETTIME"));
+    EXPECT_FALSE(drive_record(7).channels[0].mapping.non_basic_input);
 }
 
 TEST_F(Mapping, AProjectMayLeaveOutBlocksAndWholeChannels) {
@@ -233,18 +236,18 @@ TEST(SafetyData, AreSharedOutAmongTheChannels) {
         Outcomes out_and_in_by_channel;
         std::vector<std::string> variables;
     } cases[] = {
-        {{{".Vigilax1", "SafeOUT", 100, 27, Access::Output}, {".Vigilax1", "SafeIN", 240, 73, Access::Input}},
+        {{{".Vigilax1", "SafeOUT", 200, 27, Access::Output}, {".Vigilax1", "SafeIN", 240, 73, Access::Input}},
          {2, 2, 2, 2, 20923, 2},
-         {"%RBPL1.1.104:SINT[4]", "%RBPL1.1.108:SINT[4]", "%IBPL1.1.244:SINT[10]", "%IBPL1.1.264:SINT[10]"}},
+         {"%RBPL1.1.204:SINT[4]", "%RBPL1.1.208:SINT[4]", "%IBPL1.1.244:SINT[10]", "%IBPL1.1.264:SINT[10]"}},
         {{{".Vigilax1", "SafeIN", 240, 61, Access::Input}},
          {20923, 3, 20923, 3, 20923, 20923},
          {"%IBPL1.1.244:SINT[12]", "%IBPL1.1.256:SINT[12]"}},
-        {{{".Vigilax1", "SafeOUT", 100, 23, Access::Output}, {".Vigilax1", "SafeIN", 240, 73, Access::Output}},
+        {{{".Vigilax1", "SafeOUT", 200, 23, Access::Output}, {".Vigilax1", "SafeIN", 240, 73, Access::Output}},
          {10735, 20953, 10735, 20953, 10735, 20953},
          {}},
         {{{".SS1", "SafeOUT", 300, 19, Access::OutputReadBack},
           {".SS1", "SafeIN", 240, 23, Access::Input},
-          {".SS2", "SafeOUT", 100, 21, Access::Output},
+          {".SS2", "SafeOUT", 200, 21, Access::Output},
           {".SS2", "SafeIN", 270, 37, Access::Input},
           {".SS3", "SafeIN", 320, 5, Access::Input}},
          {3, 0, 10735, 3, 20923, 10735},
