@@ -45,9 +45,9 @@ PdoMapping PdoMapping::packed(size_t channels, const std::function<bool(const En
     PdoMapping mapping;
     const auto add_direction = [&](uint16_t first_object, std::span<const size_t> starts) {
         uint16_t offset = 0;
-        for (uint16_t object = first_object; object < first_object + channels; ++object) {
-            for (uint16_t block = 1; block < starts.size(); ++block) {
-                const Entry entry{object, block, offset, static_cast<uint16_t>(starts[block] - starts[block - 1])};
+        for (size_t channel = 0; channel < channels; ++channel) {
+            for (size_t block = 1; block < starts.size(); ++block) {
+                const Entry entry{static_cast<uint16_t>(first_object + channel), static_cast<uint16_t>(block), offset, static_cast<uint16_t>(starts[block] - starts[block - 1])};
                 if (!keep(entry)) continue;
                 mapping.entries.push_back(entry);
                 offset += entry.length;

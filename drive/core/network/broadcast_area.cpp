@@ -88,13 +88,21 @@ RecordFormat record_format(const BroadcastArea& area, const CouplingSlot& slot, 
     return {RecordCode::SlotTime, &slot.time_stamp};
 }
 
+void nc_plk_if_init_brc_dp64(const BroadcastArea& area, CouplingSlot& slot, const uint32_t& common_time) {
+    slot.broadcast = record_format(area, slot, common_time, BroadcastCycleTimesIncompatible);
+}
+
+void nc_plk_if_init_nw_coupling(const BroadcastArea& area, CouplingSlot& slot, const uint32_t& common_time) {
+    slot.coupling = record_format(area, slot, common_time, CouplingCycleTimesIncompatible);
+}
+
 void nc_plk_if_init_MN_PRes_taskclass(nc_list& manager, const plk_if_state& interface, BroadcastArea& area,
                                       SlotIndex index, const uint32_t& common_time) {
     CouplingSlot& slot = area.slots[index];
     if (area.time_stamps) slot.error = check_timing(manager, interface, slot);
     if (slot.error.failed()) return;
-    slot.broadcast = record_format(area, slot, common_time, BroadcastCycleTimesIncompatible);
-    slot.coupling = record_format(area, slot, common_time, CouplingCycleTimesIncompatible);
+    nc_plk_if_init_brc_dp64(area, slot, common_time);
+    nc_plk_if_init_nw_coupling(area, slot, common_time);
     if (slot.coupling.code == RecordCode::SlotTime) manager.coupling.stamped[index] = true;
 }
 

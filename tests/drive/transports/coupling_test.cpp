@@ -89,6 +89,7 @@ TEST(CouplingAcrossNetworks, TheValueArrivesEachCycleWithItsTimeStamp) {
         CouplingRig rig;
         rig.add_networks(2000, {.cycle_us = 1000, .output_jitter_us = row.jitter_us}, true);
         rig.boot();
+        EXPECT_THAT(rig.log_texts(), testing::Contains("TC_INFO: maxOutTime"));
         sim::ServoDrive& receiver = rig.plant.drive(1, 1);
         ASSERT_THAT(rig.send("Axis1", kCycleCount), IsEmpty());
         receiver.clear_requests();
@@ -148,24 +149,27 @@ TEST(CouplingAcrossNetworks, AnAreaThatCannotServeRefusesBothUsesButLetsItsDrive
     const struct {
         sim::NetworkSpec network;
         bool time_stamps;
-        bool network_time;
+        uint32_t task_class_info_result;
         ErrorRecord coupling;
         ErrorRecord data_point;
     } rows[] = {
-        {{.broadcast_size = 0}, false, true, {32274}, {32274}},
-        {{.broadcast_access = pl::Access::Input}, false, true, {32246}, {32246}},
-        {{.cycle_us = 1000}, false, true, {32286, 0}, {32285, 0}},
-        {{.cycle_us = 800}, true, true, {32286, 1}, {32285, 1}},
-        {{.task_class_tolerance_us = 5}, true, true, {32288, 2}, {32288, 2}},
-        {{.output_jitter_us = 2000}, true, true, {32287, 2000}, {32287, 2000}},
-        {{}, true, false, {32284, 2}, {32284, 2}},
-        {{.cycle_us = 2000, .broadcast_size = 7}, false, true, {32277}, {32277}},
+        {{.broadcast_size = 0}, false, 0, {32274}, {32274}},
+        {{.broadcast_access = pl::Access::Input}, false, 0, {32246}, {32246}},
+        {{.cycle_us = 1000}, false, 0, {32286, 0}, {32285, 0}},
+        {{.cycle_us = 800}, true, 0, {32286, 1}, {32285, 1}},
+        {{.task_class_tolerance_us = 5}, true, 0, {32288, 2}, {32288, 2}},
+        {{.output_jitter_us = 2000}, true, 0, {32287, 2000}, {32287, 2000}},
+        {{}, true, 20906, {32284, 2}, {32284, 2}},
+        {{}, true, 20903, {32247, 20903}, {32247, 20903}},
+        {{.cycle_us = 2000, .broadcast_size = 7}, false, 0, {32277}, {32277}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.coupling);
         CouplingRig rig;
         rig.add_networks(2000, row.network, row.time_stamps);
-        if (!row.network_time) rig.plant.driver().action_results[pl::Action::GetTaskClassInfo] = 20906;
+        if (const uint32_t result = row.task_class_info_result) {
+ rig.plant.driver().action_results[pl::Action::GetTaskClassInfo] = result;
+}
         rig.boot();
         EXPECT_THAT(rig.receive("IF4_Axis1", "Axis1"), ElementsAre(row.coupling));
         NcBroadcastRequest point{};
