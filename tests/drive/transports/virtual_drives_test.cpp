@@ -28,7 +28,7 @@ TEST_F(VirtualDrives, EachChannelOfASimulatedDriveGetsItsModeBesideARealDrive) {
         EXPECT_EQ(axis(2, channel).simulation.on, 1);
         EXPECT_EQ(plant.simulated_drive(2).parameters(channel - 1).get<uint16_t>(110), 2);
     }
-    EXPECT_EQ(plant.simulated_drive(2).parameters(0).get<uint16_t>(110), 1);
+    EXPECT_EQ(axis(2, 1).network.initialised, 0);
     EXPECT_EQ(axis(1).simulation.on, 0);
 }
 
