@@ -22,6 +22,7 @@ void end_tasks(nc_list& manager) {
     nc_task_delete(manager.yt, manager.tasks.idle);
     delete_io_image_task(manager);
     for (TaskClassHooks& hooks : manager.hooks.classes) nc_task_delete(manager.yt, hooks.task);
+    nc_task_delete(manager.yt, manager.cams.task);
 }
 
 }  // namespace

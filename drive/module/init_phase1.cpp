@@ -6,6 +6,7 @@
 #include "drive/core/network/io_image_task.h"
 #include "drive/core/network/pdo_mapping.h"
 #include "drive/core/runtime/application_task.h"
+#include "drive/core/runtime/cam_transfer.h"
 #include "drive/core/support/error_log.h"
 #include "drive/module/life_cycle.h"
 
@@ -76,6 +77,10 @@ InitOutcome decide_on_io_image(nc_list& manager) {
     return choose_io_image_mode(manager) ? Continue : Failed;
 }
 
+InitOutcome decide_on_parallel_cams(nc_list& manager) {
+    return choose_cam_transfer_mode(manager) ? Continue : Failed;
+}
+
 InitOutcome check_safety_module(nc_list& manager) {
     const ncmod_properties module = get_ncmod_properties_by_name(manager.yt, "Tutelar");
     if (!module.found() || module.version >= manager.version) return Continue;
@@ -121,6 +126,7 @@ constexpr InitStep<nc_list> kSteps[] = {
     read_cycle_times,
     install_link_task,
     decide_on_io_image,
+    decide_on_parallel_cams,
     check_safety_module,
     nwc_init_global_timing_conditions,
     set_first_phases,

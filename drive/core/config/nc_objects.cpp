@@ -59,6 +59,9 @@ void init_nc_obj(NcObj& object, const NcObjPlace& place) {
     object.drive = &place.drive;
     init_header(object);
     if (object.has_axis_struct()) init_axis(object);
+    if (object.type == NcObjType::Module) {
+        object.module().work.command_object = object.module().work.transfer_object = &object;
+    }
 }
 
 uint16_t stated_size(NcObjType type) {

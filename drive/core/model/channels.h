@@ -180,6 +180,12 @@ struct CycParChannel {
     uint32_t start_cycle = 0;
     bool outstanding = false;
     bool untraced = false;
+
+    void clear_trace_bits() {
+        constexpr auto kOthers = static_cast<uint8_t>(~(CycTelegram::kTraceStart | CycTelegram::kTraceTrigger));
+        kind_base &= kOthers;
+        output.telegram.kind &= kOthers;
+    }
 };
 
 }  // namespace krx

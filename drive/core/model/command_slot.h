@@ -81,6 +81,10 @@ enum class NcHprioCode : uint16_t {
 /// The steps of a command that the idle task carries out.
 enum class HandOver : uint8_t { New = 0, Posted = 1, Done = 2 };
 
+// The option byte that a global init starts with. From the first group on it counts the groups.
+inline constexpr uint8_t kGlobalInitFirstGroup = 1;
+inline constexpr uint8_t kGlobalInitLoadModule = 255;
+
 /// The bits of `CommandSlot::pending`.
 inline constexpr uint8_t kCommandQueued = 1U << 0;
 inline constexpr uint8_t kCommandResetRequested = 1U << 1;

@@ -127,6 +127,16 @@ struct TransferQueue {
     std::atomic<bool> kicked{false};  ///< Set with the message that has it drained, cleared by the idle task.
 };
 
+/// Cam downloads that bypass the idle task.
+struct ParallelCams {
+    std::atomic<uint16_t> to_real_drives{0};  ///< Under way; counted by the drive-module objects' steps.
+    nc_task task;
+    RtkIdent fifo = 0;
+    std::atomic<bool> triggered{false};  ///< Set with the message for the task, which clears it after its pass.
+
+    bool has_task() const { return task.ident != 0; }
+};
+
 /// The one multi-axis trace that may run at a time. Under "Krx10GlVarCritS".
 struct MultiAxisTraceState {
     NcObj* running = nullptr;
@@ -216,6 +226,7 @@ struct nc_list {
     ManagerIoImage io_image;
     net_trace trace;
     TransferQueue transfers;
+    ParallelCams cams;
     MultiAxisTraceState multi_axis_trace;
     SharedBuffers shared_buffers;
     HvlSetup hvl;

@@ -172,6 +172,7 @@ struct NcMod {
     std::atomic<bool> trace_blocks{false};   ///< Downloaded sequences go into the network trace; set by an action.
     uint8_t objects_without_mapping = 0;     ///< Under "Krx10GlVarCritS".
     std::atomic<uint16_t> link_switches{0};  ///< Objects with a `link.request`. Written under "Krx10GlVarCritS".
+    std::atomic<uint16_t> parallel_cams{0};  ///< Under way; counted by the drive-module objects' steps.
     err_rec init_error;                      ///< With one, the drive is never started.
 
     std::span<NcObj> objects;  ///< Three axes, three virtual axes, three drive modules.

@@ -277,6 +277,14 @@ bool acyc_broadcast_requ(NcMod& drive, err_rec& status, const AcycRequest& reque
     return conclude(transfer, status);
 }
 
+bool acyc_claim(NcMod& drive) {
+    return claim(drive);
+}
+
+void acyc_release(NcMod& drive) {
+    release(drive.acyclic);
+}
+
 bool nc_net_AcycMultiRequ(NcMod& drive, err_rec& status, const AcycRequest& request) {
     AcycChannel& acyclic = drive.acyclic;
     AcycTransfer& transfer = acyclic.multi[request.channel];

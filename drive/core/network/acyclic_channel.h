@@ -54,9 +54,11 @@ void acyc_abandon(NcMod& drive);
 /// Sends a write to all drives of the interface, under a counter of the caller's. Nobody answers.
 [[nodiscard]] bool acyc_broadcast_requ(NcMod& drive, err_rec& status, const AcycRequest& request, uint8_t counter);
 
-// Up to three requests in flight, one for each drive channel; nothing waits and nothing is repeated. The caller holds
-// `drive.acyclic.busy` from the first request to the last answer.
+// Up to three requests in flight, one for each drive channel; nothing waits and nothing is repeated. The caller claims
+// the channel before the first request and releases it after the last answer.
 
+[[nodiscard]] bool acyc_claim(NcMod& drive);
+void acyc_release(NcMod& drive);
 [[nodiscard]] bool nc_net_AcycMultiRequ(NcMod& drive, err_rec& status, const AcycRequest& request);
 Progress nc_net_AcycMultiResp(NcMod& drive, err_rec& status, uint8_t channel);
 

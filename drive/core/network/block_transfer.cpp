@@ -45,6 +45,13 @@ bool BlockWriter::send(const Segment& segment) {
            goes_on_after_failure(access_, rules_);
 }
 
+BlockWriter indexed_block_writer(const AcycAccess& access, DrvParId first_par_id, uint16_t index, uint32_t length) {
+    const IndexedBlockHeader header{.index = index, .length = length};
+    BlockWriter writer(access, sizeof(header) + length, {}, first_par_id);
+    static_cast<void>(writer.append(bytes_of(header)));  // Does not fill a segment, so nothing is sent yet.
+    return writer;
+}
+
 bool write_block(const AcycAccess& access, DrvParId block, Bytes data, BlockRules rules) {
     return open_block_write(access, block, data.size(), rules) && BlockWriter(access, data.size(), rules).append(data);
 }

@@ -57,6 +57,18 @@ private:
     std::array<uint8_t, kSegmentSize> buffer_{};
 };
 
+/// Precedes a cam or a sequence that is not opened, but names its own index.
+struct [[gnu::packed]] IndexedBlockHeader {
+    uint16_t index = 0;
+    uint32_t length = 0;  ///< Without the header.
+    Reserved<6> reserved{};
+};
+static_assert(sizeof(IndexedBlockHeader) == 12);
+
+/// A writer that holds the header of such a block and waits for its data, of which there is at least one byte.
+[[nodiscard]] BlockWriter indexed_block_writer(const AcycAccess& access, DrvParId first_par_id, uint16_t index,
+                                               uint32_t length);
+
 /// Opens the block and sends all of it.
 [[nodiscard]] bool write_block(const AcycAccess& access, DrvParId block, Bytes data, BlockRules rules = {});
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "drive/core/config/task_control.h"
+#include "drive/core/network/cam_control.h"
 #include "drive/core/network/hook_tasks.h"
 #include "drive/core/network/list_pipeline.h"
 #include "drive/core/support/error_log.h"
@@ -92,6 +93,7 @@ void NcNetCyc_SIOS_Task(void* argument) {
         NcNetCyc_SIOS_CopyOutput(manager);
         manager.yt.siosReleaseDataTypeMutex();
         image.ready = true;
+        if (manager.cams.has_task()) transfer_cam_parallel_control(manager);
     }
 }
 

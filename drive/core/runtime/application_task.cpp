@@ -4,6 +4,7 @@
 #include "drive/core/model/net_trace.h"
 #include "drive/core/network/coupling_copy.h"
 #include "drive/core/network/hook_tasks.h"
+#include "drive/core/runtime/cam_transfer.h"
 #include "drive/core/runtime/drive_cycle.h"
 #include "drive/core/runtime/startup_cycle.h"
 #include "drive/core/runtime/user_log.h"
@@ -86,6 +87,7 @@ void nc_appl_task_TK_begin_funct(void* argument) {
         call_application_hook(manager);
     }
     compute_virtual_drives(manager);
+    if (!manager.cams.has_task() || !manager.io_image.running) transfer_cam_parallel_control(manager);
 }
 
 void nc_link_task_TK_begin_funct(void* argument) {

@@ -4,6 +4,7 @@
 
 #include "drive/core/model/net_trace.h"
 #include "drive/core/runtime/command_queue.h"
+#include "drive/core/runtime/module_cycle.h"
 #include "drive/core/runtime/plcopen_state.h"
 
 namespace krx {
@@ -196,6 +197,7 @@ void TK_begin_channel(NcMod& drive, uint8_t channel_number, Frame frame) {
     if (drive.phase.initialised) queue_automatic_commands(channel);
     show_plcopen_state(channel.axis, manager.config.plcopen_state_mode);
     show_plcopen_state(channel.virtual_axis, manager.config.plcopen_state_mode);
+    mod_command_execute(drive, channel.module);
 }
 
 }  // namespace krx

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "drive/core/model/net_trace.h"
+#include "drive/core/runtime/module_cycle.h"
 
 namespace krx {
 namespace {
@@ -70,6 +71,7 @@ void ResetCommandNcMod(NcMod& drive) {
     }
     for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel) {
         NcObj& module = drive.module(channel);
+        cancel_waiting_transfers(drive, module);
         module.module().work.requests &= NcModuleWork::kTraceRecording | NcModuleWork::kTraceBufferReady;
         if (!module.access.usable) continue;
         ResetCommandModObj(module.command);

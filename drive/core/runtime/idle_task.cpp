@@ -56,6 +56,17 @@ void dispatch(nc_list& manager, const NcIdleTaskMsg& message) {
         case IdleCode::NetworkInit: return start_one_drive(*a.pointer<NcMod>(), b.value<NetInitReachedStep>());
         case IdleCode::InstallHook:
             return install_function_hook(manager, *a.pointer<NcHookRequest>(), *b.pointer<err_rec>());
+        case IdleCode::DrainTransfers: return handle_queued_transfers(manager);
+        case IdleCode::Upload: return rzt_hprio_command_not_in_fifo_execute(*b.pointer<NcObj>());
+        case IdleCode::LoadInitParameters: return handle_load_init_parameters(*b.pointer<NcObj>());
+        case IdleCode::SaveInitParameters: return handle_save_init_parameters(*b.pointer<NcObj>());
+        case IdleCode::CollectSetupParameters:
+            return handle_setup_parameters(*a.pointer<NcObj>(), *b.pointer<NcAxisSetup>(), *c.pointer<ParameterList>());
+        case IdleCode::SaveNetworkTrace: return handle_save_network_trace(*a.pointer<NcMod>(), *b.pointer<NcObj>());
+        case IdleCode::ResetNetworkTrace: return handle_reset_network_trace(manager);
+        case IdleCode::CreateDataModule:
+            return handle_create_data_module(manager, *a.pointer<NcDataModuleRequest>(), b.pointer<NcObj>());
+        case IdleCode::ReadHardwareInfo: return rzt_read_drive_hw_info_all_ncmod(manager);
         case IdleCode::SwitchObject: return switch_object(*a.pointer<NcObj>(), b.value<NcAction>());
         default: return;
     }

@@ -13,6 +13,15 @@ enum class UserEvent : uint16_t {
     InControllerDrives = 32770,
     SimulatedDrives = 32771,
     SafetyLogger = 32772,
+    CamTriggerRequested = 32784,
+    CamAlreadyTriggered = 32785,
+    CamTriggerDone = 32786,
+    CamTaskPassStart = 32789,
+    CamTaskPassEnd = 32790,
+    CamDirectPassStart = 32800,
+    CamDirectPassEnd = 32801,
+    CamAnswerCheck = 32817,
+    CamLastSegment = 32818,
 };
 
 inline void log_user_event(const nc_list& manager, UserEvent event) {

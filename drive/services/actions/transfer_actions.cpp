@@ -2,6 +2,7 @@
 // that to the drive module of its channel, which has the idle task carry it out.
 #include <algorithm>
 
+#include "drive/core/runtime/module_cycle.h"
 #include "drive/services/actions/action_tables.h"
 
 namespace krx {
@@ -95,6 +96,7 @@ void hand_to_module(const ActionCall& call) {
     work.transfer = &call.object.work.transfer;
     module.hprio.code = NcHprioCode::Transfer;
     module.hprio.pending |= kCommandQueued;
+    if (call.from_manager_class()) mod_command_execute(call.drive, module);
 }
 
 }  // namespace

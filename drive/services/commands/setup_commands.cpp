@@ -157,7 +157,9 @@ Progress end_setup(NcObj& object) {
     if (NcSetupState* state = setup_block(setup, object.work.setup.code).state) state->status = 0;
     setup.active = setup.list_transferred = 0;
     setup.code = NcSetupCode::None;
-    object.work.setup = {};
+    // A stop may have come while the results of an earlier run were being saved.
+    const SetupWork& work = object.work.setup;
+    object.work.setup = {.holder = work.holder, .save_pending = work.save_pending, .save_kind = work.save_kind};
     object.work.factors.blocked = false;
     return Progress::Finished;
 }

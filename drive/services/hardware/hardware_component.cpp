@@ -13,8 +13,6 @@ namespace {
 using Answers = HardwareSurvey::Answers;
 using Component = HardwareSurvey::Component;
 
-constexpr uint32_t kLargestDecimalCode = 9999;
-constexpr uint16_t kErasedRevision = 0xFFFF;
 constexpr char kErasedByte = '\xFF';
 
 constexpr uint32_t kEpromPresent = 3;
@@ -33,7 +31,7 @@ void take_eprom(HardwareComponent& component, const Answers& answers, uint8_t ha
     if (code == 0) {
         text_string_copy(component.serial, kNoText);
     } else {
-        format_text(component.serial, code > kLargestDecimalCode ? "%04lX%07lu" : "%04lu%07lu", code, number);
+        format_text(component.serial, "%s%07lu", product_code_text(code).c_str(), number);
     }
     text_string_copy(component.order, hardware_type == kHardwareWithoutOrderText ? KrxHwInfo_KrxSapInfo(code)
                                                                                  : text_in(answers.order_text));
@@ -79,6 +77,13 @@ void treat_motor(HardwareComponent& motor, std::span<const char> data) {
 }
 
 }  // namespace
+
+FixedText<8> product_code_text(uint32_t code) {
+    constexpr uint32_t kLargestDecimalCode = 9999;
+    FixedText<8> text;
+    format_text(text.tail(), code > kLargestDecimalCode ? "%04lX" : "%04lu", static_cast<unsigned long>(code));
+    return text;
+}
 
 HardwareComponent KrxHwInfo_TreatData(const HardwareSurvey& survey, uint8_t hardware_type) {
     HardwareComponent component{.kind = survey.component, .index = survey.index};

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "drive/core/model/boot_records.h"
+#include "drive/core/support/text.h"
 
 namespace krx {
 
@@ -13,6 +14,15 @@ inline constexpr uint8_t kHardwareWithoutOrderText = 1;
 
 /// Stands for a serial number or an order number that a component does not have.
 inline constexpr char kNoText[] = "-";
+
+// What `DrvParId::EpromId` selects.
+inline constexpr uint16_t kDriveEprom = 0;
+inline constexpr uint16_t kFirstSlotEprom = 2;
+
+inline constexpr uint16_t kErasedRevision = 0xFFFF;
+
+/// Decimal if four digits can hold it, otherwise hexadecimal.
+[[nodiscard]] FixedText<8> product_code_text(uint32_t code);
 
 /// Its texts are terminated; one that is not known is empty.
 struct HardwareComponent {

@@ -22,8 +22,6 @@ using Step = HardwareSurvey::Step;
 constexpr uint8_t kKnownTypes[] = {
     1, 4, 5, 6, 7, 8, 9, 12, 18, DriveIdentity::kInControllerType, DriveIdentity::kSimulatedType};
 
-constexpr uint16_t kDriveEprom = 0;
-constexpr uint16_t kFirstSlotEprom = 2;
 constexpr size_t kProductCodeLength = 4;
 
 // ---- Asking ----

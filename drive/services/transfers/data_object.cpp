@@ -3,6 +3,12 @@
 
 namespace krx {
 
+DataObject data_object_of(const ModuleLookup& found) {
+    DataObject object{.data = found.data, .module = found.module.index};
+    if (found.module.memory_type != ncmod_properties::kUnknownMemoryType) object.memory_type = found.module.memory_type;
+    return object;
+}
+
 std::optional<DataObject> nc_get_datobj_data(const nc_list& manager, NcDataObjectType type, const FileName& name,
                                              NcDatModType expected, err_rec& status) {
     if (type != NcDataObjectType::DataModule) {
@@ -16,9 +22,7 @@ std::optional<DataObject> nc_get_datobj_data(const nc_list& manager, NcDataObjec
         found.report(NcErrorNumber::DataModuleMissing, status);
         return std::nullopt;
     }
-    DataObject object{.data = found.data, .module = found.module.index};
-    if (found.module.memory_type != ncmod_properties::kUnknownMemoryType) object.memory_type = found.module.memory_type;
-    return object;
+    return data_object_of(found);
 }
 
 }  // namespace krx

@@ -17,6 +17,9 @@ struct DataObject {
     ModuleMemory file_content;
 };
 
+/// Of a module that was found.
+[[nodiscard]] DataObject data_object_of(const ModuleLookup& found);
+
 /// Every type but `DataModule` is a file. A module is found by `name.name` alone, and must be of type `expected`.
 [[nodiscard]] std::optional<DataObject> nc_get_datobj_data(const nc_list& manager, NcDataObjectType type,
                                                            const FileName& name, NcDatModType expected,
