@@ -42,6 +42,15 @@ TEST_F(Download, ReplacesWhatDiffersAndNothingElse) {
     EXPECT_EQ(plant.modules().find("krx10sys")->attachments, 0U);
 }
 
+TEST_F(Download, WaitsForAllBurnsAtOnce) {
+    for (uint8_t node = 1; node <= 8; ++node) add(node, outdate_system);
+    plant.boot();
+    // Two rounds, with half a second behind each; a pause for every drive would take four seconds.
+    const uint32_t waited = net_trace(1050).front().time - net_trace(1054).front().time;
+    EXPECT_GE(waited, 1'000'000U);
+    EXPECT_LE(waited, 1'200'000U);
+}
+
 TEST(DownloadSegments, AreFullAndEndInZeros) {
     struct Case {
         uint32_t length;

@@ -159,7 +159,7 @@ TEST_F(Startup, WarnsOfWaitsThatRunOutAndGoesOn) {
     EXPECT_EQ(phase(1), 90);
 
     plant.network().station(2).forced_state = pl::NodeState::Silent;
-    // The clock of the waits is set back, since sitting them out would take minutes.
+    // Sitting out the other waits would take minutes, so their start is set back.
     krx::NcMod& record = drive_record(2);
     plant.drive(2).faults.answer_with(178, pack(uint32_t{0x21}), kAlways);
     plant.call([&] {
