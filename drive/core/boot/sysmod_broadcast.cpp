@@ -49,7 +49,8 @@ void ncsys_dl_broadcast_wait_next_requ_ok_AllPlkIf(nc_list& manager) {
 }  // namespace
 
 bool ncsys_dl_broadcast_ok(const NcMod& drive) {
-    if (drive.identity.hardware_type == kTypeWithoutBroadcast || drive.acyclic.broadcast_handle == 0) return false;
+    if (drive.is_virtual() || drive.plk.interface->channels.broadcast_handle == 0) return false;
+    if (drive.identity.hardware_type == kTypeWithoutBroadcast) return false;
     const DriveFirmware& firmware = drive.boot.firmware;
     const DrvSysMod& newest = firmware.system.state == DrvSysMod::State::Read ? firmware.system : firmware.boot_loader;
     return newest.state == DrvSysMod::State::Read && newest.identity.version > kLastVersionWithoutBroadcast;

@@ -74,9 +74,8 @@ struct AcycTransfer {
 struct AcycChannel {
     BusyFlag busy{0};
     uint32_t own_handle = 0;
-    uint32_t broadcast_handle = 0;  ///< Shared by the drives of an interface, like the next one.
-    uint32_t error_handle = 0;      ///< 0 while the error channel is not open.
-    uint32_t timeout = 0;           ///< In ticks; for a virtual drive in cycles.
+    uint32_t error_handle = 0;  ///< The interface's; 0 while that channel is not open.
+    uint32_t timeout = 0;       ///< In ticks; for a virtual drive in cycles.
 
     std::array<vdrive::Mailbox*, kChannelsPerDrive> mailboxes{};  ///< A virtual drive has these in place of handles.
 

@@ -264,11 +264,12 @@ bool acyc_broadcast_requ(NcMod& drive, err_rec& status, const AcycRequest& reque
     prepare(transfer, request, counter);
     transfer.extra = 0;
 
+    const uint32_t handle = drive.plk.interface->channels.broadcast_handle;
     uint32_t written = 0;
-    const uint32_t result = request.access == Access::Read
-                                ? kNobodyAnswers
-                                : drive.manager->plk.plAcycWrite(drive.acyclic.broadcast_handle, &transfer.request,
-                                                                 transfer.length, &written);
+    uint32_t result = kNobodyAnswers;
+    if (request.access == Access::Write) {
+        result = drive.manager->plk.plAcycWrite(handle, &transfer.request, transfer.length, &written);
+    }
     if (result == pl::kOk) {
         trace_request(drive, drive.idents.ident_broadcast, transfer);
     } else {

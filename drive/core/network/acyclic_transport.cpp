@@ -92,7 +92,6 @@ void open_channels(NcMod& drive) {
 
     SharedChannels& shared = drive.plk.interface->channels;
     if (!shared.tried) open_shared_channels(drive, shared);
-    acyclic.broadcast_handle = shared.broadcast_handle;
     acyclic.error_handle = shared.error_handle;
     drive.init_error = shared.error;
 }

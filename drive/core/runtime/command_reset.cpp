@@ -60,11 +60,24 @@ bool test_and_trace(NcObj& object, Slot& slot, NetTraceCode code) {
     return waiting;
 }
 
+/// A transfer or a sequence that is cancelled before it has begun would otherwise keep the object's record for ever.
+void give_back_transfer(NcObj& object) {
+    const uint16_t waiting =
+        object.is_virtual_axis() ? NcModuleWork::kVirtualAxisTransfer : NcModuleWork::kAxisTransfer;
+    NcTransferDescriptor& transfer = object.work.transfer;
+    if ((object.drive->module(object.channel).module().work.requests & waiting) != 0) {
+        transfer.type = NcTransferType::None;
+        transfer.sequence_busy = 0;
+    }
+    if (object.command.queued() && object.command.code == NcCmdCode::InitParameterSequence) transfer.sequence_busy = 0;
+}
+
 }  // namespace
 
 void ResetCommandNcMod(NcMod& drive) {
     const std::lock_guard lock(drive.manager->locks.global_data);
     for (NcObj& object : drive.axes_and_virtual_axes()) {
+        give_back_transfer(object);
         if (!object.access.usable) continue;
         ResetCommand(object.command);
         ResetCommand(object.hprio);

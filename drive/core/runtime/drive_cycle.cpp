@@ -1,5 +1,6 @@
 #include "drive/core/runtime/drive_cycle.h"
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -81,7 +82,8 @@ void report_missing_channels(NcMod& drive) {
 void TK_begin(NcMod& drive) {
     const Frame frame = supervise(drive);
     for (uint8_t channel = 0; channel < drive.channel_count; ++channel) TK_begin_channel(drive, channel, frame);
-    if (drive.objects_without_mapping != 0) report_missing_channels(drive);
+    if (std::atomic_ref(drive.objects_without_mapping).load(std::memory_order_relaxed) != 0)
+        report_missing_channels(drive);
 }
 
 }  // namespace

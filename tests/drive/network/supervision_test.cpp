@@ -206,6 +206,28 @@ TEST_F(Reinitialisation, ARequestCancelsTheCommandsOfARunningDriveAndLeavesItAsI
     EXPECT_THAT(errors_of(*used), IsEmpty());
 }
 
+TEST_F(Reinitialisation, WhatItCancelsCanBeAskedForAgain) {
+    plant.boot({.drives = 1, .virtual_axes = true});
+    const motion::Axis used = use_axis(1);
+    const motion::Axis other = use_virtual_axis(1);
+    const std::array<uint8_t, 8> cam{};
+    krx::NcDataBlockRequest sequence{.index = 1};
+    krx::NcDataBlockRequest download{.length = cam.size(), .data = cam.data(), .index = 1};
+    const auto ask = [&] {
+        EXPECT_EQ(used.request(NcSubject::ParSequence, NcAction::Init, &sequence), NcIfResult::Ok);
+        EXPECT_EQ(other.request(NcSubject::Cam, NcAction::Download, &download), NcIfResult::Ok);
+    };
+    krx::BusyFlag& module_busy = drive_record(1).module(0).hprio.busy;
+    module_busy = 1;  // So that the download has to wait.
+    ask();
+    module_busy = 0;
+
+    ASSERT_EQ(used.action(NcSubject::Network, NcAction::Init), NcIfResult::Ok);
+    await_return();
+    ask();
+    plant.power_off();
+}
+
 TEST_F(Reinitialisation, ARequestForAnAbsentDriveEndsInAnError) {
     boot_and_use();
     plant.drive(1).unplug();
