@@ -65,6 +65,7 @@ struct FactorWatch {
     std::array<uint16_t, 2> sent{};
     uint16_t delay = 0;  ///< Cycles until a difference is sent.
     bool blocked = false;
+    bool held_by_setup = false;  ///< A set-up runs with factors of its own.
 };
 
 /// Tells the PLCopen library how an initialisation ended. Written only when that library is present.

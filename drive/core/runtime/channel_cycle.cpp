@@ -153,7 +153,8 @@ void read_announced_error(NcObj& object, bool announced) {
 
 void send_changed_factors(NcObj& object) {
     FactorWatch& watch = object.work.factors;
-    if (object.axis().basis_move.factors != watch.sent && !watch.blocked && counted_down(watch.delay)) {
+    if (object.axis().basis_move.factors != watch.sent && !watch.blocked && !watch.held_by_setup &&
+        counted_down(watch.delay)) {
         queue_command(object, NcCmdCode::WriteFactors);
     }
 }

@@ -107,7 +107,7 @@ void note_transfer(NcChannel& channel, NcObj& object) {
         work.running = work.started = true;
         work.poll_countdown = work.poll_period;
         work.status = state != nullptr ? state->status : 0;
-        object.work.factors.blocked = overrides_factors(object);
+        object.work.factors.held_by_setup = overrides_factors(object);
         setup_of(object).list_transferred = 1;
     } else if (channel.motion.setup_start.has(object)) {
         fail_start(object);
@@ -160,7 +160,7 @@ Progress end_setup(NcObj& object) {
     // A stop may have come while the results of an earlier run were being saved.
     const SetupWork& work = object.work.setup;
     object.work.setup = {.holder = work.holder, .save_pending = work.save_pending, .save_kind = work.save_kind};
-    object.work.factors.blocked = false;
+    object.work.factors.held_by_setup = false;
     return Progress::Finished;
 }
 
