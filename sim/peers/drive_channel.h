@@ -19,7 +19,7 @@ struct CycleTime {
     uint32_t cycle_us;
 };
 
-class DriveChannel final : private TraceSource {
+class DriveChannel final : public TraceSource {
 public:
     DriveChannel() = default;
     DriveChannel(const DriveChannel&) = delete;
