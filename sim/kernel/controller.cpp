@@ -138,6 +138,10 @@ std::vector<ProgramInfo> Controller::programs() const {
     return infos;
 }
 
+Controller::Action Controller::body_of(CypHandle handle) const {
+    return task_classes().program(handle).body;
+}
+
 ProgramInfo Controller::program(CypHandle handle) const {
     return task_classes().program(handle);
 }

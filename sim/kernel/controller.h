@@ -92,9 +92,8 @@ public:
     /// Runs `body` to its end in a task of its own and returns its result.
     template <typename Body>
     auto call(Body&& body, const CallOptions& options = {}) {
-        return result_of(body, [&](const Action& action) {
-            join(spawn(options.name, options.priority, action), options.limit);
-        });
+        return result_of(
+            body, [&](const Action& action) { join(spawn(options.name, options.priority, action), options.limit); });
     }
 
     // PLC programs
@@ -124,6 +123,9 @@ public:
     /// The PLC programs and dynamic cyclic programs that are neither removed nor deleted, oldest first.
     std::vector<ProgramInfo> programs() const;
     ProgramInfo program(CypHandle handle) const;
+
+    /// What a program does in one cycle, for a benchmark to call without the scheduler around it.
+    Action body_of(CypHandle handle) const;
 
     /// Of all dynamic cyclic programs together, also the deleted ones.
     Usage dynamic_program_usage() const;

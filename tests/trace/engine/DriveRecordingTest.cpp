@@ -71,7 +71,8 @@ TEST_F(DriveRecording, SampleTimeFitsTheDrivesBuffer) {
         float total, factor, wish, expected;
     } cases[] = {{10, 32, 0, 0.0052F}, {10, 64, 0, 0.0028F}, {0.5F, 32, 0, 0.0004F}, {10, 32, 0.0008F, 0.0008F}};
     for (const auto& each : cases) {
-        const uint32_t trace = configure({"*KRX:Left:1", "*KRX:Left:2", "*KRX:Left:3", "*KRX:Twin_Drive_1:1"}, each.total);
+        const uint32_t trace =
+            configure({"*KRX:Left:1", "*KRX:Left:2", "*KRX:Left:3", "*KRX:Twin_Drive_1:1"}, each.total);
         ASSERT_EQ(addTrigger(trace, "*KRX:Left:4", 40, 1), 0U);
         ASSERT_EQ(setParameter(trace, 10, each.factor), 0U);
         ASSERT_EQ(setParameter(trace, 11, each.wish), 0U);
@@ -98,9 +99,10 @@ TEST_F(DriveRecordingAtTheWrap, DeliversWhatTheDrivesSampled) {
     await(activate(trace), DATA_AVAILABLE);
 
     ASSERT_EQ(saveCsv(trace, "axes"), 0U);
-    EXPECT_EQ(file("axes.csv"),
-              "axes_001.csv,EpochTimestamp,SiosTimeUsec,RelativeTime,*KRX:Left_Axis1:1704\r\n"
-              "axes_002.csv,EpochTimestamp,SiosTimeUsec,RelativeTime,*KRX:Twin_Drive_Axis2:50,*KRX:Twin_Drive_Axis2:51\r\n");
+    EXPECT_EQ(
+        file("axes.csv"),
+        "axes_001.csv,EpochTimestamp,SiosTimeUsec,RelativeTime,*KRX:Left_Axis1:1704\r\n"
+        "axes_002.csv,EpochTimestamp,SiosTimeUsec,RelativeTime,*KRX:Twin_Drive_Axis2:50,*KRX:Twin_Drive_Axis2:51\r\n");
     const std::vector<Record> left = recordsOf(trace, "*KRX:Left_Axis1:1704");
     const std::vector<Record> twin = recordsOf(trace, "*KRX:Twin_Drive_Axis2:50");
     EXPECT_THAT(column(left), ElementsAre(498, 499, 500, 501, 502));
@@ -122,7 +124,9 @@ TEST_F(DriveRecording, EitherSidesTriggerStartsBoth) {
         SCOPED_TRACE(byDrive);
         driver.trace_actions.clear();
         const uint32_t trace = configure({"count", Cycles}, 0.02F);
-        ASSERT_EQ(byDrive ? addTrigger(trace, Cycles, 40, (sim::now() + 50ms) / 400us) : addTrigger(trace, "count", 40, count + 50), 0U);
+        ASSERT_EQ(byDrive ? addTrigger(trace, Cycles, 40, (sim::now() + 50ms) / 400us)
+                          : addTrigger(trace, "count", 40, count + 50),
+                  0U);
         QvTraceRecorderType& recorder = activate(trace);
         await(recorder, WAIT_START_TRIGGER);
         if (!byDrive) {
@@ -225,10 +229,8 @@ TEST_F(DriveRecording, AStartThatGoesWrongLeavesNothingRunning) {
         std::optional<KrxDrvTraceState> end;
         Code status;
     } cases[] = {
-        {"lvtKrxDrv_action", {}, 0x81600004},
-        {"cypCreateDynamicProgEx", {}, 0xC1600003},
-        {nullptr, KRXDRV_TRACE_STOPPED, 0x81600018},
-        {nullptr, KRXDRV_TRACE_ABORTED, 0x81600018},
+        {"lvtKrxDrv_action", {}, 0x81600004},        {"cypCreateDynamicProgEx", {}, 0xC1600003},
+        {nullptr, KRXDRV_TRACE_STOPPED, 0x81600018}, {nullptr, KRXDRV_TRACE_ABORTED, 0x81600018},
         {nullptr, KRXDRV_TRACE_ERROR, 0xC1600003},
     };
     for (const auto& each : cases) {
@@ -266,9 +268,10 @@ TEST_F(DriveRecording, NamesWhatItCanOfAResultAndFailsOnABadOne) {
     await(activate(configure({Cycles}, 1)), RECORD_FAILURE);
 
     driver.ends_at_once.reset();
-    QvTraceRecorderType& recorder = activate(configure({Cycles}, 0.01F));
-    controller.faults().fail("moFindByName");
-    forceStart(recorder);
+    const QvTraceRecorderType& recorder = activate(configure({Cycles}, 1));
+    sim::Timer thief([&] { controller.service<sim::ModuleStore>().remove("KrxTrcDat"); });
+    thief.start_every(400us, 1us);  // Right behind the driver's cycle.
+    driver.end_trace(KRXDRV_TRACE_FINISHED);
     await(recorder, RECORD_FAILURE);
     EXPECT_THAT(loggedTexts(0xC1600003), ElementsAre("Data-Module 'KrxTrcDat' doesn't exist or of wrong type (0)"));
 }
