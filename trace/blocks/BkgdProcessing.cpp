@@ -24,6 +24,7 @@ struct Processor {
     std::atomic<RtkIdent> fifo = 0;
     /// The jobs that are queued or running, and the task's own start-up. At 0 the task can be deleted without harm.
     std::atomic<uint32_t> unfinished = 0;
+    std::atomic<CypHandle> served = 0;  ///< The program whose job is running. Whoever clears it detaches it.
 } TraceProcessor;
 
 std::atomic_ref<RtkIdent> TaskOf(Processor& processor) {
@@ -46,6 +47,10 @@ uint32_t StartPriority() {
     return caller < LowestCaller || caller > HighestCaller ? Fallback : caller / Step * Step - Step;
 }
 
+void DetachServed(Processor& processor) {
+    if (const CypHandle program = processor.served.exchange(0)) cypDetach(program);
+}
+
 [[noreturn]] void Serve(Processor& processor) {
     for (;;) {
         JobMessage message{};
@@ -53,8 +58,9 @@ uint32_t StartPriority() {
             SleepUsecs(0);
             continue;
         }
+        processor.served = message.programId;
         message.job(message.block, message.programId);
-        if (message.programId != 0) cypDetach(message.programId);
+        DetachServed(processor);
         --processor.unfinished;
     }
 }
@@ -73,6 +79,7 @@ void _CleanupBkgdProcessor(Processor& processor) {
     if (const RtkIdent task = TaskOf(processor).exchange(0)) {
         WaitAWhileFor([&] { return processor.unfinished == 0; });
         RtkDeleteTask(task);
+        DetachServed(processor);
     }
     if (const RtkIdent fifo = processor.fifo.exchange(0)) {
         // Jobs are left only if the task was stuck.

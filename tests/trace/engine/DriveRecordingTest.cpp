@@ -276,6 +276,19 @@ TEST_F(DriveRecording, NamesWhatItCanOfAResultAndFailsOnABadOne) {
     EXPECT_THAT(loggedTexts(0xC1600003), ElementsAre("Data-Module 'KrxTrcDat' doesn't exist or of wrong type (0)"));
 }
 
+TEST_F(DriveRecording, UnloadingGivesUpOnAnActivationThatHangs) {
+    driver.setup_cycles = UINT32_MAX;
+    auto& recorder = keep(QvTraceRecorderType{.Ident = configure({Cycles}, 1), .Enable = 1});
+    auto& queued = keep(QvTraceConfigCreateType{.Execute = 1});
+    controller.call_in(1, [&] {
+        QVTRACE_EXPORT(*this, QvTraceRecorder)(&recorder);
+        QVTRACE_EXPORT(*this, QvTraceConfigCreate)(&queued);
+    });
+    controller.await([&] { return driver.tracing(); });
+    unload();
+    EXPECT_FALSE(driver.tracing());
+}
+
 TEST_F(DriveRecording, UnloadingEndsTheDrivesTrace) {
     counter("count");
     forceStart(activate(configure({"count", Cycles}, 10)));

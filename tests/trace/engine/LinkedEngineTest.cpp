@@ -97,11 +97,31 @@ TEST_F(LinkedEngine, UnlockRequestsRunOldestFirstAndOutsideTheCycle) {
     EXPECT_THAT(log, ElementsAre(1, 2, 3, 0, 5));
 }
 
+TEST_F(LinkedEngine, TheLastReferenceMayGoWhileTheSamplerWaitsForTheMutex) {
+    int32_t value = 0;
+    controller.service<sim::Variables>().add("x", value);
+    ASSERT_EQ(SetupUnlockProcessor(), 0);
+    controller.call([] {
+        TraceConfig& trace = *TraceConfig::CreateObject();
+        ASSERT_EQ(trace.addDataPoint("x"), TRC_OK);
+        ASSERT_EQ(trace.setRecordTiming(1, 0), TRC_OK);
+        ASSERT_EQ(trace.activateTrace(), TRC_OK);
+        const TraceLock lock;
+        ASSERT_EQ(trace.forceStart(), TRC_OK);
+        ASSERT_EQ(trace.forceStop(), TRC_OK);
+        sim::spend(1ms);
+        trace.release();
+    });
+    controller.run_for(5ms);
+    EXPECT_EQ(controller.dynamic_program_usage().waits, 1U);
+    EXPECT_TRUE(controller.programs().empty());
+}
+
 TEST(WaitInterval, IsHalfACycleWithinLimits) {
     for (const auto& [cycle, simulated, interval] :
          {std::tuple{400us, false, 400U}, {1200us, false, 600}, {4000us, false, 1000}, {400us, true, 1000}}) {
         sim::Config config{.system_tick = 400us, .simulation_target = simulated};
-        config.task_classes = {{{cycle}}};
+        config.task_classes.fill(sim::TaskClassConfig{cycle, cycle});
         const sim::Controller controller(config);
         EXPECT_EQ(ITraceSrvc::GetMinimumWaitIntervall(), interval);
     }
