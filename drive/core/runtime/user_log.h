@@ -26,7 +26,8 @@ enum class UserEvent : uint16_t {
 
 inline void log_user_event(const nc_list& manager, UserEvent event) {
     constexpr uint32_t kManagerGroup = 1;
-    if (manager.yt.UserLogEvent != nullptr) manager.yt.UserLogEvent(kManagerGroup, static_cast<uint16_t>(event), 0, 0);
+    if (manager.yt.UserLogEvent != nullptr)
+        manager.yt.UserLogEvent(kManagerGroup, static_cast<uint16_t>(event), nullptr, 0);
 }
 
 }  // namespace krx
