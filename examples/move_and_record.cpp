@@ -1,10 +1,9 @@
 // The main job, with both modules: the drives boot, a PLC program homes an axis and moves it, and the trace recorder
 // records the movement and saves it as CSV.
 #include <cstdio>
-#include <fstream>
-#include <string>
 
 #include "examples/motion_library/motion_library.h"
+#include "examples/plc_steps.h"
 #include "examples/scene.h"
 #include "sim/project/plant.h"
 #include "sim/services/files.h"
@@ -15,44 +14,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint32_t kTaskClass = 1;
 constexpr const char* kDevice = "RESULTS";
 constexpr const char* kPosition = "Feed.Position";
 constexpr const char* kSpeed = "Feed.Speed";
 
 constexpr int32_t kTarget = 10'000;
 constexpr float kTopSpeed = 20'000;
-constexpr int32_t kAcceleration = 100'000;
 
 template <size_t N>
 void set_text(char (&field)[N], const char* text) {
     std::snprintf(field, N, "%s", text);
-}
-
-/// Runs one step of the PLC program: `step` is called in every cycle until it has ended.
-void cycle_until(sim::Plant& plant, const char* expectation, const sim::Controller::Condition& step) {
-    demo::expect(plant.cycle_until(kTaskClass, step, 5s), expectation);
-}
-
-/// Issues an action until the manager takes it, then waits for what tells of its end.
-template <typename Action>
-void command(sim::Plant& plant, const motion::Axis& axis, const char* expectation, Action action, const uint8_t& done) {
-    cycle_until(plant, expectation, [&] { return action() == krx::NcIfResult::Ok; });
-    cycle_until(plant, expectation, [&] { return done != 0 || axis.error(); });
-    demo::expect(!axis.error(), expectation);
-}
-
-void make_ready(sim::Plant& plant, const motion::Axis& axis) {
-    // The simulated drive takes these four as its accelerations and decelerations.
-    krx::NcAxisBasisMove& move = axis->basis_move;
-    move.par163 = move.par164 = move.par165 = move.par166 = kAcceleration;
-
-    const auto init = [&] { return axis.init(); };
-    const auto switch_on = [&] { return axis.switch_on(); };
-    const auto home = [&] { return axis.home(0); };
-    command(plant, axis, "the axis is initialised", init, axis->global.initialised);
-    command(plant, axis, "the controller is switched on", switch_on, axis->controller.on);
-    command(plant, axis, "the axis is homed", home, axis->homing.done);
 }
 
 /// The recorder's function blocks, as the PLC program uses them.
@@ -91,7 +62,7 @@ private:
     void execute(const char* name, Block& block) {
         const auto call = library_.function<void(Block*)>(name);
         block.Execute = 1;
-        cycle_until(plant_, name, [&] {
+        demo::cycle_until(plant_, name, [&] {
             call(&block);
             return block.Done || block.Error;
         });
@@ -100,7 +71,7 @@ private:
 
     void await_recorder(const char* expectation, const bool& state) {
         const auto call = library_.function<decltype(QvTraceRecorder)>("QvTraceRecorder");
-        cycle_until(plant_, expectation, [&] {
+        demo::cycle_until(plant_, expectation, [&] {
             call(&recorder_);
             return state;
         });
@@ -112,17 +83,6 @@ private:
     QvTraceRecorderType recorder_{};
 };
 
-void show_excerpt(const std::filesystem::path& file) {
-    constexpr int kEvery = 100;
-    std::ifstream csv(file);
-    demo::expect(csv.is_open(), "the CSV file exists");
-    demo::say("Every %dth line of %s:", kEvery, file.c_str());
-    std::string line;
-    for (int number = 0; std::getline(csv, line); ++number) {
-        if (number % kEvery == 0) demo::say("    %s", line.c_str());
-    }
-}
-
 void play(const std::filesystem::path& out) {
     sim::Plant plant;
     plant.service<sim::Files>().add_device(kDevice, out);
@@ -131,7 +91,7 @@ void play(const std::filesystem::path& out) {
     const motion::Axis axis = motion::Manager::find().value().axis("Axis1").value();
     demo::say("Two drives are in cyclic operation after %d ms.", static_cast<int>(plant.now() / 1ms));
 
-    make_ready(plant, axis);
+    demo::make_ready(plant, axis);
     demo::say("Axis1 is initialised, switched on and homed.");
 
     plant.service<sim::Variables>().add(kPosition, axis->monitor.position);
@@ -142,13 +102,13 @@ void play(const std::filesystem::path& out) {
 
     const auto started = plant.now();
     const auto move = [&] { return axis.move(kTarget, kTopSpeed); };
-    command(plant, axis, "the axis arrives", move, axis->basis_move.in_position);
+    demo::command(plant, axis, "the axis arrives", move, axis->basis_move.in_position);
     demo::expect(axis->monitor.position == kTarget, "the axis stands at its target");
     demo::say("The axis has moved to %d in %d ms.", axis->monitor.position,
               static_cast<int>((plant.now() - started) / 1ms));
 
     recording.save("movement");
-    show_excerpt(out / "movement_001.csv");
+    demo::show_excerpt(out / "movement_001.csv", 100);
 }
 
 const demo::Scene scene{60, "move-and-record", "An axis is homed and moved while the recorder traces it", play};

@@ -66,21 +66,12 @@ struct NcTraceWork {
     NcObj* command_object;                                            ///< 2340 Gets the error of a command.
 };
 
-/// The upload in progress. The idle task's alone.
+/// What one upload leaves for the next. The idle task's alone.
 struct NcTraceUpload {
-    uint32_t header_length;     ///< 2344 With the name table.
-    uint32_t data_length;       ///< 2348 Of all blocks.
-    uint32_t destination;       ///< 2352 Ident of the data module or file, or address of the image for a text export.
-    uint32_t write_offset;      ///< 2356
-    uint8_t to_file;            ///< 2360
-    Reserved<1> reserved2361;   ///< 2361
-    NcDataObjectFormat format;  ///< 2362
+    Reserved<20> reserved2344;  ///< 2344
     uint8_t* staging;           ///< 2364 Gathers small pieces into large file writes.
     uint32_t staging_size;      ///< 2368
-    uint32_t staging_fill;      ///< 2372
-    uint32_t file_offset;       ///< 2376
-    char* line;                 ///< 2380
-    uint32_t line_size;         ///< 2384
+    Reserved<16> reserved2372;  ///< 2372
 };
 
 struct NcTraceStruct {

@@ -59,6 +59,7 @@ void init_nc_obj(NcObj& object, const NcObjPlace& place) {
     object.drive = &place.drive;
     init_header(object);
     if (object.has_axis_struct()) init_axis(object);
+    if (object.type == NcObjType::Trace) object.trace().work.command_object = &object;
     if (object.type == NcObjType::Module) {
         object.module().work.command_object = object.module().work.transfer_object = &object;
     }

@@ -180,10 +180,17 @@ struct CycParChannel {
     bool outstanding = false;
     bool untraced = false;
 
+    // The I/O-image task may put a request into the telegram at any moment, hence the atomic changes.
+
+    void set_trace_bit(uint8_t bit) {
+        kind_base |= bit;
+        std::atomic_ref(output.telegram.kind) |= bit;
+    }
+
     void clear_trace_bits() {
         constexpr auto kOthers = static_cast<uint8_t>(~(CycTelegram::kTraceStart | CycTelegram::kTraceTrigger));
         kind_base &= kOthers;
-        output.telegram.kind &= kOthers;
+        std::atomic_ref(output.telegram.kind) &= kOthers;
     }
 };
 

@@ -1,6 +1,7 @@
 // One of a drive's three channels: an axis, a virtual axis and a drive module that share a parameter channel.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -66,6 +67,22 @@ struct ServiceTransfer {
     std::array<uint8_t, 32> text_value{};  ///< A long value that the application gives or gets as text.
 };
 
+/// The segment that the upload of a single-drive trace has last fetched. The idle task's.
+struct TraceSegment {
+    std::array<uint8_t, kSegmentSize> data{};
+    Bytes rest;  ///< What no buffer of the application has had room for yet.
+
+    void keep(Bytes segment) { rest = {data.begin(), std::ranges::copy(segment, data.begin()).out}; }
+
+    /// Gives the number of bytes moved.
+    size_t take(MutableBytes room) {
+        const size_t count = std::min(rest.size(), room.size());
+        std::copy_n(rest.begin(), count, room.begin());
+        rest = rest.subspan(count);
+        return count;
+    }
+};
+
 /// A write list on its way through the I/O image. `stage` says whose the rest is: the pipeline's task ends `Running`,
 /// and the list's command all others.
 struct ListPipeline {
@@ -109,6 +126,7 @@ struct NcChannel {
     ListPipeline pipeline;
     RecordList records;
     ServiceTransfer service;
+    TraceSegment trace_segment;
     uint8_t cyclic_send_stopped = 0;  ///< A bit for each of the eight cyclic senders that the drive has stopped.
 };
 

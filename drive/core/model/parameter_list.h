@@ -18,7 +18,7 @@ struct ParameterListEntry {
 
 enum class ParameterListState : uint8_t { Send, Await, Done };
 
-/// One per drive channel, reused by every list command of that channel, and one for the idle task's traces.
+/// One per drive channel, reused by every list command of that channel.
 struct ParameterList {
     /// The longest list is an initial set-up of 49 parameters and its start command.
     static constexpr size_t kCapacity = 50;

@@ -5,6 +5,7 @@
 #include "drive/core/network/coupling_copy.h"
 #include "drive/core/network/hook_tasks.h"
 #include "drive/core/runtime/cam_transfer.h"
+#include "drive/core/runtime/command_steps.h"
 #include "drive/core/runtime/drive_cycle.h"
 #include "drive/core/runtime/startup_cycle.h"
 #include "drive/core/runtime/user_log.h"
@@ -41,6 +42,7 @@ void serve_drives(nc_list& manager) {
     }
     call_function_hook(manager, manager.cycle.task_class);
     for (NcMod& drive : manager.drives) serve_drive(drive);
+    mutrc_command_execute(manager);
 }
 
 void call_application_hook(nc_list& manager) {

@@ -9,4 +9,7 @@ namespace krx {
 Progress command_execute(NcMod& drive, NcObj& object);
 Progress hprio_command_execute(NcMod& drive, NcObj& object);
 
+/// A cycle of the trace objects. It takes the lock, and releases their slots, itself.
+void mutrc_command_execute(nc_list& manager);
+
 }  // namespace krx

@@ -12,6 +12,10 @@ void handle_message_text(const nc_list& manager, NcMsgBlock& request, const NcMs
 void handle_queued_transfers(nc_list& manager);
 void rzt_hprio_command_not_in_fifo_execute(NcObj& module);
 
+// The trace commands of a drive-module object and of a trace object, which learn the outcome from their step.
+void rzt_command_execute(NcMod& drive, NcObj& module);
+void rzt_mutrc_command_execute(nc_list& manager, NcObj& object);
+
 // For the object's command, which learns the outcome from its step and `work.idle_status`.
 void handle_load_init_parameters(NcObj& object);
 void handle_save_init_parameters(NcObj& object);

@@ -56,6 +56,8 @@ void dispatch(nc_list& manager, const NcIdleTaskMsg& message) {
         case IdleCode::NetworkInit: return start_one_drive(*a.pointer<NcMod>(), b.value<NetInitReachedStep>());
         case IdleCode::InstallHook:
             return install_function_hook(manager, *a.pointer<NcHookRequest>(), *b.pointer<err_rec>());
+        case IdleCode::DriveTraceCommand: return rzt_command_execute(*a.pointer<NcMod>(), *b.pointer<NcObj>());
+        case IdleCode::MultiAxisTraceCommand: return rzt_mutrc_command_execute(manager, *a.pointer<NcObj>());
         case IdleCode::DrainTransfers: return handle_queued_transfers(manager);
         case IdleCode::Upload: return rzt_hprio_command_not_in_fifo_execute(*b.pointer<NcObj>());
         case IdleCode::LoadInitParameters: return handle_load_init_parameters(*b.pointer<NcObj>());

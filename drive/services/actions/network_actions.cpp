@@ -134,10 +134,7 @@ NcIfResult acknowledge_system_restart(const ActionCall& call) {
 }
 
 NcIfResult copy_interface_name(const ActionCall& call) {
-    const size_t index = call.drive.interface_index;
-    const InterfaceName& name = call.drive.kind == NcDriveKind::Powerlink ? call.manager.plk_interfaces[index].name
-                                                                          : call.manager.hvl_interfaces[index].name;
-    text_string_copy(call.object.axis().service.text, text_in(name));
+    text_string_copy(call.object.axis().service.text, text_in(call.manager.interface_name(call.drive)));
     return NcIfResult::Ok;
 }
 
