@@ -43,7 +43,9 @@ void DriveDriver::install(Duration cycle) {
 }
 
 void DriveDriver::add_drive(const std::string& name, size_t axes) {
-    drives_.emplace_back(name).axes.resize(axes);
+    Drive& drive = drives_.emplace_back();
+    drive.name = name;
+    drive.axes.resize(axes);
 }
 
 DriveChannel& DriveDriver::axis(const std::string& drive, size_t number) {

@@ -82,7 +82,7 @@ Status LocalTracer::createVarEntry(const char* name, PV*& variable) {
             LogTraceIssue(TRC_E_UNEXPECTED, "Unexcpected error in 'LocalTracer::createVarEntry'");
             return TRC_E_UNEXPECTED;
         }
-        variable = variables_.emplace_back(std::make_unique<PV>(std::move(interned))).get();
+        variable = variables_.emplace_back(std::make_unique<PV>(PV{std::move(interned)})).get();
     }
     variable->source = source;  // Also of a known name, which may have been registered anew at another address.
     return TRC_OK;

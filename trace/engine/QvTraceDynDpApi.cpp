@@ -77,7 +77,7 @@ Status _im_RegisterDDpTraceLibrary(Library** out, const char* name) {
     if (std::ranges::any_of(RtvLibraryTable.libraries, hasName)) return TRC_E_IN_USE;
     HashedString interned = Intern(name);
     if (!interned) return TRC_E_NO_MEMORY;
-    *out = RtvLibraryTable.libraries.emplace_back(std::make_unique<Library>(std::move(interned))).get();
+    *out = RtvLibraryTable.libraries.emplace_back(std::make_unique<Library>(Library{std::move(interned)})).get();
     return TRC_OK;
 }
 

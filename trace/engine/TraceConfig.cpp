@@ -2,7 +2,6 @@
 #include "trace/engine/TraceConfig.h"
 
 #include <new>
-#include <ranges>
 
 #include "trace/engine/DataPointName.h"
 #include "trace/support/System.h"
@@ -33,8 +32,8 @@ TraceConfig* TraceConfig::CreateObject([[maybe_unused]] const char* name) {
 
 TraceConfig::~TraceConfig() {
     delist();
-    for (std::atomic<IProvider*>& slot : providers_ | std::views::reverse) {
-        if (IProvider* const provider = slot.exchange(nullptr)) provider->shutdownChild(true);
+    for (auto slot = providers_.rbegin(); slot != providers_.rend(); ++slot) {
+        if (IProvider* const provider = slot->exchange(nullptr)) provider->shutdownChild(true);
     }
     FreeTraceBridge(bridge_);
 }

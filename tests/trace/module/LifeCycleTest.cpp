@@ -44,7 +44,8 @@ TEST(LifeCycle, TheBackgroundTaskStartsBelowTheLoader) {
     for (const auto& [loader, expected] : {std::pair{18U, 10U}, {19, 12}, {23, 16}, {100, 96}}) {
         TraceRig rig;
         auto* const init = rig.open().function<int(uint32_t)>("QvTraceSysInit");
-        const uint32_t priority = rig.controller.call([&] { return init(1), rig.controller.task("QvTraceSys1")->priority; }, {.priority = loader});
+        const uint32_t priority = rig.controller.call(
+            [&] { return init(1), rig.controller.task("QvTraceSys1")->priority; }, {.priority = loader});
         EXPECT_EQ(priority, expected);
         rig.module().exit();
     }
@@ -111,6 +112,16 @@ TEST(LifeCycle, UnloadingAtAnyMomentLeavesNothingBehind) {
         rig.controller.run_for(moment * 330us);
         rig.unload();
     }
+}
+
+TEST(LifeCycle, ExhaustedMemoryEndsInTheFatalErrorHandler) {
+    TraceRig rig;
+    rig.load();
+    rig.variable<int32_t>("x");
+    const uint32_t trace = rig.configure({"x"}, 1);
+    rig.controller.faults().fail("tlsf_malloc", 1, sim::Faults::kAlways);
+    EXPECT_THROW(rig.addTrigger(trace, "x", 20, 0), sim::Failure);
+    EXPECT_THAT(rig.controller.error_log().at(0).text, testing::HasSubstr("std::bad_alloc"));
 }
 
 TEST(LifeCycle, AReloadedLibraryRecordsAgain) {
