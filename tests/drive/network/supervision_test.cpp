@@ -240,24 +240,23 @@ TEST_F(Reinitialisation, ARequestForAnAbsentDriveEndsInAnError) {
     await_return();
 }
 
-TEST_F(Reinitialisation, ARestartOfAllDrivesWaitsForTheCommandOfADriveModule) {
+TEST_F(Reinitialisation, ARestartOfAllDrivesWaitsForATransferThatIsUnderWay) {
     boot_and_use();
-    auto& slot = drive_record(2).module(0).hprio;  // As a transfer that the idle task has not finished leaves it.
-    slot.busy = 1;
-    slot.pending = 1;
-    slot.code = krx::NcHprioCode{606};
-    slot.set_step(krx::HandOver::Posted);
+    const std::array<uint8_t, 300> cam{};
+    krx::NcDataBlockRequest download{.length = cam.size(), .data = cam.data(), .index = 1};
+    plant.drive(2).faults.drop(1071, {.times = 3});
+    ASSERT_EQ(use_axis(2).request(NcSubject::Cam, NcAction::Download, &download), NcIfResult::Ok);
+    plant.run_for(10ms);
 
     const motion::ManagerObject all = library().manager_object().value();
     ASSERT_EQ(all.action(NcSubject::Network, NcAction::ResetAndInit), NcIfResult::Ok);
-    plant.run_for(1s);
-    EXPECT_THAT(plant.drive(1).requested_ids(), Not(Contains(1050)));
+    plant.run_for(800ms);
+    EXPECT_EQ(manager().startup.state, krx::BasisInitState{99});
     ASSERT_EQ(net_trace(65462).size(), 1U);
     EXPECT_EQ(net_trace(65462)[0].value(), 606'005U);
 
-    slot.pending = 0;
-    slot.restart();
     EXPECT_TRUE(plant.run_until([&] { return all->startup.done && running(1) && running(2); }, 10s));
+    EXPECT_EQ(download.done, 1);
 }
 
 }  // namespace
