@@ -60,16 +60,11 @@ bool test_and_trace(NcObj& object, Slot& slot, NetTraceCode code) {
     return waiting;
 }
 
-/// A transfer or a sequence that is cancelled before it has begun would otherwise keep the object's record for ever.
-void give_back_transfer(NcObj& object) {
-    const uint16_t waiting =
-        object.is_virtual_axis() ? NcModuleWork::kVirtualAxisTransfer : NcModuleWork::kAxisTransfer;
-    NcTransferDescriptor& transfer = object.work.transfer;
-    if ((object.drive->module(object.channel).module().work.requests & waiting) != 0) {
-        transfer.type = NcTransferType::None;
-        transfer.sequence_busy = 0;
+/// The start of a sequence that is cancelled would otherwise keep every later one from starting.
+void give_back_sequence(NcObj& object) {
+    if (object.command.queued() && object.command.code == NcCmdCode::InitParameterSequence) {
+        object.work.transfer.sequence_busy = 0;
     }
-    if (object.command.queued() && object.command.code == NcCmdCode::InitParameterSequence) transfer.sequence_busy = 0;
 }
 
 }  // namespace
@@ -77,7 +72,7 @@ void give_back_transfer(NcObj& object) {
 void ResetCommandNcMod(NcMod& drive) {
     const std::lock_guard lock(drive.manager->locks.global_data);
     for (NcObj& object : drive.axes_and_virtual_axes()) {
-        give_back_transfer(object);
+        give_back_sequence(object);
         if (!object.access.usable) continue;
         ResetCommand(object.command);
         ResetCommand(object.hprio);
