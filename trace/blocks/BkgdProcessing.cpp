@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "trace/blocks/ComponentObjects.h"
 #include "trace/engine/TraceSrvcs.h"
 #include "trace/support/System.h"
 
@@ -69,6 +70,7 @@ void _BkgndProcessor(void* argument) {
     auto& processor = *static_cast<Processor*>(argument);
     if (processor.fifo == 0) CreateFifo(processor);
     const bool canServe = processor.fifo != 0;
+    if (canServe) _SetupQvalInstance();
     RtkSetTaskPriority(RTK_CURRENT_TASK, ServingPriority);
     --processor.unfinished;
     if (canServe) Serve(processor);
@@ -81,6 +83,7 @@ void _CleanupBkgdProcessor(Processor& processor) {
         RtkDeleteTask(task);
         DetachServed(processor);
     }
+    _RemoveQvalInstance();  // Not before: a task that is just starting would register the objects again.
     if (const RtkIdent fifo = processor.fifo.exchange(0)) {
         // Jobs are left only if the task was stuck.
         JobMessage message{};

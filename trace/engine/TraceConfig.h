@@ -89,6 +89,8 @@ public:
     void removeAllSamples();
     /// The caller holds a reference for as long as the view exists.
     Trace::SampleView samples() const { return Trace::SampleView(samples_); }
+    /// For a reader that makes its view in place.
+    const Trace::SampleList& sampleList() const { return samples_; }
 
 private:
     friend TraceReleaser;

@@ -16,7 +16,7 @@
 extern "C" {
 #endif
 
-enum { QVTRACE_NAME_SIZE = 768, QVTRACE_PATH_SIZE = 129, QVTRACE_VALUES_PER_CALL = 10 };
+enum { QVTRACE_NAME_SIZE = 768, QVTRACE_PATH_SIZE = 129, QVTRACE_ELEMENT_SIZE = 36, QVTRACE_VALUES_PER_CALL = 10 };
 
 /// The library's own part of every instance.
 typedef struct QvTraceExec1InternalType {
@@ -34,6 +34,17 @@ typedef struct QvTraceConfigCreateType {
     uint8_t Execute;
     bool Done, Busy, Error;
 } QvTraceConfigCreateType;
+
+/// The same for a trace object with a stored configuration.
+typedef struct QvTraceConfigLoadType {
+    char Name[QVTRACE_ELEMENT_SIZE];  ///< Of an element under "voskQuarvel/TraceCfg".
+    QvTraceStatus StatusID;
+    uint32_t Ident;  ///< Out.
+    QvTraceExec1InternalType Internal;
+    void* Held;  ///< The library's own.
+    uint8_t Execute;
+    bool Done, Busy, Error;
+} QvTraceConfigLoadType;
 
 /// Answers in the cycle of the rising edge.
 typedef struct QvTraceConfigSetTimingType {
@@ -143,6 +154,7 @@ typedef struct QvTraceDataSaveCsvType {
 } QvTraceDataSaveCsvType;
 
 void QvTraceConfigCreate(QvTraceConfigCreateType* instance);
+void QvTraceConfigLoad(QvTraceConfigLoadType* instance);
 void QvTraceConfigSetTiming(QvTraceConfigSetTimingType* instance);
 void QvTraceConfigOptionalParameter(QvTraceConfigOptionalParameterType* instance);
 void QvTraceConfigAddDataPoint(QvTraceConfigAddDataPointType* instance);
@@ -157,6 +169,8 @@ void QvTraceDataSaveCsv(QvTraceDataSaveCsvType* instance);
 QVTRACE_PIN(QvTraceExec1InternalType, Status, 4);
 QVTRACE_PIN(QvTraceConfigCreateType, Held, 16);
 QVTRACE_PIN(QvTraceConfigCreateType, Error, 23);
+QVTRACE_PIN(QvTraceConfigLoadType, Ident, 40);
+QVTRACE_PIN(QvTraceConfigLoadType, Error, 59);
 QVTRACE_PIN(QvTraceConfigSetTimingType, StatusID, 12);
 QVTRACE_PIN(QvTraceConfigSetTimingType, Error, 27);
 QVTRACE_PIN(QvTraceConfigOptionalParameterType, StatusID, 12);

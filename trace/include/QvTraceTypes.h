@@ -100,11 +100,23 @@ QVTRACE_ENUM(QvTraceConfigParamEnum){
     PARAM_DRIVE_SAMPLE_TIME = 11,    ///< 0.00005 to 100,000, or 0 for the shortest that fits the drive's buffer.
 };
 
+QVTRACE_ENUM(QvTraceTaskClassEnum){
+    TrcCyclic_1 = 1, TrcCyclic_2, TrcCyclic_3, TrcCyclic_4, TrcCyclic_5, TrcCyclic_6, TrcCyclic_7, TrcCyclic_8,
+};
+
+/// What QvTraceConfigLoad does about a member of a stored configuration that cannot be applied.
+QVTRACE_ENUM(QvTraceErrorReactionEnum){
+    TrcarCONTINUE = 10,
+    TrcarSTOP = 20,
+};
+
 #ifndef __cplusplus
 typedef enum QvTraceStatus QvTraceStatus;
 typedef enum QvTraceRecorderStateEnum QvTraceRecorderStateEnum;
 typedef enum QvTraceTriggerConditionEnum QvTraceTriggerConditionEnum;
 typedef enum QvTraceConfigParamEnum QvTraceConfigParamEnum;
+typedef enum QvTraceTaskClassEnum QvTraceTaskClassEnum;
+typedef enum QvTraceErrorReactionEnum QvTraceErrorReactionEnum;
 #endif
 
 #undef QVTRACE_ENUM

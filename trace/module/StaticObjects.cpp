@@ -1,10 +1,13 @@
 // The library's static objects. They are all defined here, so that they are made from top to bottom and destroyed from
-// bottom to top.
+// bottom to top. The two component objects are made later, on first use, and so go before any of these.
 #include <exception>
 
 #include "platform/error_log.h"
 #include "trace/engine/QvTraceDynDpApi.h"
 #include "trace/engine/TraceSrvcs.h"
+#include "trace/qval/Interface.h"
+#include "trace/qval/QvalTrace2.h"
+#include "trace/qval/TraceHdaRecs.h"
 #include "trace/support/HashedString.h"
 
 namespace {
@@ -29,3 +32,7 @@ struct Runtime {
 
 CManager Resources;
 DynDpLibraryTable RtvLibraryTable;
+const QvalInterfaceType QvalTypeOfTraceHdaRecs("TraceHdaRecs", QvHdaRecs::QvalImpl::DeclareMembers);
+QvalWrappers QvalWrapperList;
+const QvalInterfaceType QvalTypeOfQvTrace("QvTrace2", QvTrace2::QvalImpl::DeclareMembers);
+const QvTrace2::QvalImpl::DispatchingHelper QvTrace2::QvalImpl::Dispatcher;

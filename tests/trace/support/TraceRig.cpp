@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "sim/services/component_service.h"
+#include "sim/services/config_database.h"
+#include "sim/services/service_registry.h"
+
 namespace test {
 namespace {
 
@@ -62,14 +66,14 @@ TraceRig::TraceRig(const sim::Config& config) : controller(config) {
 }
 
 sim::Module& TraceRig::open() {
-    programsRun_ = true;
     module_ = &controller.open(sim::kTraceModule);
+    programsRun_ = true;
     return *module_;
 }
 
 sim::Module& TraceRig::load() {
-    programsRun_ = true;
     module_ = &controller.load(sim::kTraceModule);
+    programsRun_ = true;
     controller.run_for(5ms);
     return *module_;
 }
@@ -80,6 +84,10 @@ void TraceRig::unload() {
     EXPECT_EQ(controller.heap().blocks(), 0U) << controller.heap().describe();
     EXPECT_THAT(controller.kernel_objects(), testing::IsEmpty());
     EXPECT_EQ(files().open_files(), 0U);
+    EXPECT_EQ(controller.service<sim::ConfigDatabase>().open_elements(), 0U);
+    EXPECT_EQ(controller.service<sim::ConfigDatabase>().hooks(), 0U);
+    EXPECT_EQ(controller.service<sim::ComponentService>().blocks(), 0U);
+    EXPECT_THAT(controller.service<sim::ServiceRegistry>().services(), testing::IsEmpty());
     for (const sim::ProgramInfo& program : controller.programs()) EXPECT_EQ(program.attachments, 0U) << program.name;
 }
 
