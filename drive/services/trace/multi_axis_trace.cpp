@@ -142,8 +142,8 @@ void read_status(nc_list& manager, NcTraceStruct& trace) {
 
     if (take_save_request(manager, trace)) rzt_cmd_mutrc_upload(manager, trace);
     const std::lock_guard lock(manager.locks.global_data);
-    work.flags &= ~NcTraceWork::kRecording;
-    // A trigger that never came must not be waited for into the channels' next trace.
+    // Neither a stop that is still wanted nor the wait for a trigger that never came may reach into the next trace.
+    work.flags = 0;
     work.network_command = NcTraceNetworkCommand::None;
 }
 

@@ -167,6 +167,7 @@ bool mutrc_convert_bin_to_text_file(const TraceImage& image, NcDataObjectFormat 
         rows = std::max(rows, block.rows());
         if (index == image.reference) zero = zero_usec(block);
     });
+    if (rows == 0) return true;
 
     LineWriter out(line, file, status);
     write_header_lines(image, style, out);

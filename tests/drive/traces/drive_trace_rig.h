@@ -13,6 +13,9 @@ namespace test {
 inline constexpr uint16_t kCycles = 1704;  ///< Counts its cycles.
 inline constexpr uint16_t kPlain = 25;     ///< Holds what the test sets.
 
+/// A drive notes when it took each sample, but its block has only the first time and the period.
+inline constexpr double kJitterUsec = 5;
+
 inline constexpr const char* kDevice = "USER";
 
 class DriveTraceRig : public DriveRig {

@@ -82,8 +82,9 @@ TEST(ManagerAndRecorder, AgreeOnEveryValueAndTime) {
             ASSERT_EQ(its_own.size(), samples.size());
             for (size_t i = 0; i < samples.size(); ++i) {
                 ASSERT_EQ(its_own[i].values, samples[i].values) << i;
-                ASSERT_EQ(its_own[i].siosTime, samples[i].time_us) << i;
-                ASSERT_NEAR(its_own[i].epochUsecs - kStartOfRunUsec, samples[i].time_us - counter_at_start, 2) << i;
+                ASSERT_NEAR(static_cast<int32_t>(its_own[i].siosTime - samples[i].time_us), 0, kJitterUsec) << i;
+                ASSERT_NEAR(its_own[i].epochUsecs - kStartOfRunUsec, samples[i].time_us - counter_at_start, kJitterUsec)
+                    << i;
             }
         };
         expect_same(result.left, {"*KRX:Left_Axis1:1704"});

@@ -173,7 +173,7 @@ TEST_F(TraceUpload, ExportsWhatTheDrivesSampled) {
             double value = 0;
             char comma = 0;
             ASSERT_TRUE(rows >> time >> comma >> value >> comma);
-            ASSERT_NEAR(time * 1e6, static_cast<int32_t>(sample.time_us - trigger.at(100).time_us), 5);  // Jitter.
+            ASSERT_NEAR(time * 1e6, static_cast<int32_t>(sample.time_us - trigger.at(100).time_us), kJitterUsec);
             ASSERT_EQ(value, sample.values[0]);
         }
     }
@@ -196,6 +196,10 @@ TEST_F(TraceUpload, ExportsNoMoreThanADriveDelivered) {
         ASSERT_THAT(save(1, 1), IsEmpty());
         EXPECT_EQ(rows_of("result.csv"), rows);
     }
+
+    hand_out(1, block({5}, {{1, 4}}, {}));
+    ASSERT_THAT(save(1, 1), IsEmpty());
+    EXPECT_EQ(file("result.csv"), "");
 }
 
 TEST_F(TraceUpload, ExportsALineThatIsLongerThanItsBuffer) {
@@ -218,6 +222,22 @@ TEST_F(TraceUpload, LeavesOutADriveWithoutData) {
     EXPECT_THAT(save(1, 0), IsEmpty());
     EXPECT_EQ(file("result.bin").at(24), 1);
     EXPECT_EQ(file("result.bin").substr(48), padded("Axis2") + text_of(second));
+}
+
+TEST_F(TraceUpload, LetsAQueuedTransferPass) {
+    record_one_drive();
+    data_object(1, 0, "result");
+    ASSERT_EQ(trace().action(krx::NcSubject{304}, krx::NcAction{341}), krx::NcIfResult::Ok);
+    plant.await([&] { return !plant.drive(1).requests_for(1100).empty(); });
+
+    const Bytes cam(300, 7);
+    krx::NcDataBlockRequest request{.length = 300, .data = cam.data(), .index = 1};
+    ASSERT_EQ(use_axis(1).request(krx::NcSubject::Cam, krx::NcAction::Download, &request), krx::NcIfResult::Ok);
+    plant.await([&] { return request.done != 0; });
+    EXPECT_EQ(trace()->data_object.done, 0);
+
+    plant.await([&] { return trace()->data_object.done != 0; });
+    EXPECT_EQ(file("result.bin").substr(96), in_drive(1));
 }
 
 TEST_F(TraceUpload, RefusesABadDataObject) {
