@@ -24,13 +24,14 @@ need_packages() {
         die "Could not install these Debian packages. Please install them and try again: ${missing[*]}"
 }
 
-# What building and running the given presets takes; other words are further packages.
+# What building and running the given presets, or the "tests", takes; other words are further packages.
 need_tools() {
     local word packages=(cmake ninja-build qemu-user googletest)
     for word in "$@"; do
         case $word in
             i386 | sanitize) packages+=(g++-i686-linux-gnu) ;;
             arm) packages+=(g++-arm-linux-gnueabi) ;;
+            tests) packages+=(jq libxml2-utils) ;;
             *) packages+=("$word") ;;
         esac
     done

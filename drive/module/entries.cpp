@@ -4,6 +4,7 @@
 #include "drive/core/network/io_image_task.h"
 #include "drive/core/support/error_log.h"
 #include "drive/module/life_cycle.h"
+#include "drive/services/diagnostics/vdg_interface.h"
 
 namespace krx {
 namespace {
@@ -22,6 +23,7 @@ void end_tasks(nc_list& manager) {
     nc_task_delete(manager.yt, manager.tasks.idle);
     delete_io_image_task(manager);
     for (TaskClassHooks& hooks : manager.hooks.classes) nc_task_delete(manager.yt, hooks.task);
+    end_diagnostics(manager);
     nc_task_delete(manager.yt, manager.cams.task);
 }
 

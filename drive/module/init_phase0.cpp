@@ -21,6 +21,7 @@
 #include "drive/core/support/error_log.h"
 #include "drive/core/support/status.h"
 #include "drive/module/life_cycle.h"
+#include "drive/services/diagnostics/vdg_interface.h"
 
 namespace krx {
 namespace {
@@ -263,9 +264,8 @@ InitOutcome read_parameter_tables(Phase0& phase) {
     return Continue;
 }
 
-InitOutcome add_built_in_texts(Phase0& phase) {
-    phase.manager->built_in_texts = built_in_etx_ele();
-    append_etx_ele(phase.manager->text_tables, phase.manager->built_in_texts);
+InitOutcome install_diagnostics(Phase0& phase) {
+    VdgMotionInit(*phase.manager);
     return Continue;
 }
 
@@ -290,7 +290,7 @@ constexpr InitStep<Phase0> kSteps[] = {
     create_critical_sections,
     stop_at_init_error,
     read_parameter_tables,
-    add_built_in_texts,
+    install_diagnostics,
 };
 // clang-format on
 

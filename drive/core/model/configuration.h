@@ -97,6 +97,7 @@ struct ManagerFlags {
         kFactorsBlocked = 1U << 12,
         kTestWithoutMoveAbort = 1U << 16,
         kTestInPlace = 1U << 17,
+        kTraceDiagnostics = 1U << 20,
         kDumpHardwareTree = 1U << 21,
         kUserLogEvents = 1U << 22,
         kIoImageForbidden = 1U << 30,

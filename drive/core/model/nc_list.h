@@ -18,6 +18,7 @@
 #include "drive/core/support/critical_section.h"
 #include "drive/core/support/module_lookup.h"
 #include "drive/core/support/platform_functions.h"
+#include "drive/include/diagnostics.h"
 #include "drive/tables/text_tables.h"
 #include "platform/powerlink.h"
 
@@ -144,6 +145,17 @@ struct MultiAxisTraceState {
     bool save_at_end = false;
 };
 
+/// What the rest of the manager needs of the diagnostics interface.
+struct ManagerDiagnostics {
+    std::atomic<bool> present{false};  ///< From the end of an init phase 0 without error until EXIT.
+    NcObj* trace_object = nullptr;     ///< The second one. Set before `present`.
+    std::atomic<bool> running{false};  ///< Set by the first request, once it has created the FIFO and the task.
+    nc_task task;
+    RtkIdent fifo = 0;
+    VdgExitFunction exit_function = nullptr;  ///< Written by that task, like its argument.
+    void* exit_argument = nullptr;
+};
+
 /// How the commissioning tool and the motion libraries identify the manager; the entry record leads to it.
 struct NcLinkHeader {
     uint8_t laid_out = 0;
@@ -228,7 +240,7 @@ struct nc_list {
     TransferQueue transfers;
     ParallelCams cams;
     MultiAxisTraceState multi_axis_trace;
-    NcObj* diagnostics_trace_object = nullptr;  ///< Null until it needs its cyclic step. Under "Krx10GlVarCritS".
+    ManagerDiagnostics diagnostics;
     SharedBuffers shared_buffers;
     HvlSetup hvl;
     VirtualLibrary simulation;

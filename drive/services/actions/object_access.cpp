@@ -8,6 +8,7 @@
 #include "drive/core/model/library_entries.h"
 #include "drive/core/model/net_trace.h"
 #include "drive/services/actions/action_entries.h"
+#include "drive/services/actions/diagnostics_entry.h"
 #include "drive/services/actions/drive_queries.h"
 #include "drive/services/actions/raw_channels.h"
 #include "drive/services/texts/message_text.h"
@@ -45,6 +46,10 @@ std::optional<uint32_t> pseudo_request(nc_list& manager, NcPseudoIndex index) {
 }
 
 std::optional<uint32_t> pseudo_request(nc_list& manager, uint16_t network, NcAllocType type, uint16_t index) {
+    if (network == kDiagnosticsNetwork && type == NcAllocType::Pseudo &&
+        NcPseudoIndex{index} == NcPseudoIndex::Diagnostics && std::ranges::any_of(manager.deployment, VdgMotion_Axis)) {
+        return entry<VdgActionEntry>(VdgMotionAction_Frame);
+    }
     if (network != kGlobalNetwork) return std::nullopt;
     switch (type) {
         case NcAllocType::Pseudo: return pseudo_request(manager, NcPseudoIndex{index});
@@ -59,6 +64,7 @@ std::optional<uint32_t> pseudo_request(nc_list& manager, uint16_t network, NcAll
 }
 
 NcObj* find_global_object(const nc_list& manager, NcObjType type, uint16_t index) {
+    if (type == NcObjType::Trace && index == 2) return manager.diagnostics.trace_object;
     if (index != 1) return nullptr;
     return type == NcObjType::Trace ? &manager.trace_object() : &manager.manager_object();
 }

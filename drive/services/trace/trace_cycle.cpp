@@ -105,7 +105,7 @@ void mutrc_obj_command_execute(nc_list& manager, NcObj& object) {
 void mutrc_command_execute(nc_list& manager) {
     const std::lock_guard lock(manager.locks.global_data);
     mutrc_obj_command_execute(manager, manager.trace_object());
-    if (NcObj* second = manager.diagnostics_trace_object) mutrc_obj_command_execute(manager, *second);
+    if (manager.diagnostics.running) mutrc_obj_command_execute(manager, *manager.diagnostics.trace_object);
 }
 
 }  // namespace krx
