@@ -89,8 +89,8 @@ Status QvalImpl::removeDataPoint(QvalArguments arguments) {
     const TraceRef trace = blocks_.trace();
     const Status status = trace ? trace->removeDataPoint(dataPoint) : TRC_E_INVALID_IDENT;
     // Whatever the trace object says: a stored name that it never accepted has to be removable too.
-    const auto freed = std::ranges::remove_if(used, [&](auto& each) { return _IsEqualVarName(each, dataPoint); });
-    for (std::string& slot : freed) slot.clear();
+    const auto matches = [&](const std::string& each) { return _IsEqualVarName(each, dataPoint); };
+    std::fill(std::remove_if(used.begin(), used.end(), matches), used.end(), std::string());
     _LogSimpleDpIssue(Failed(status) ? status : TRC_I_DP_REMOVED, "RemoveDataPoint", dataPoint);
     return status;
 }
