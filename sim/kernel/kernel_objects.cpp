@@ -1,5 +1,5 @@
-// The platform functions for FIFOs, semaphores and critical sections. Ident 0 is answered with a status, because callers
-// use it for "never created"; any other ident that names no object of the right kind ends the run.
+// The platform functions for FIFOs, semaphores and critical sections. Ident 0 is answered with a status, because
+// callers use it for "never created"; any other ident that names no object of the right kind ends the run.
 #include "sim/kernel/kernel_objects.h"
 
 #include <algorithm>
@@ -53,7 +53,8 @@ public:
     }
 
     RtkIdent find(const std::string& name) const {
-        const auto found = std::ranges::find_if(objects_, [&](const Object& o) { return !o.deleted && o.name == name; });
+        const auto found =
+            std::ranges::find_if(objects_, [&](const Object& o) { return !o.deleted && o.name == name; });
         return found == objects_.end() ? 0 : kFirstIdent + (found - objects_.begin());
     }
 

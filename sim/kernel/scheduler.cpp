@@ -313,7 +313,8 @@ void Scheduler::check_not_stuck() {
 }
 
 void Scheduler::check_no_deadlock(const Waitable& reason) {
-    for (const Task* task = reason.holder; task != nullptr; task = task->waits_for ? task->waits_for->holder : nullptr) {
+    for (const Task* task = reason.holder; task != nullptr;
+         task = task->waits_for ? task->waits_for->holder : nullptr) {
         if (task == current_) fail("deadlock on waiting for " + reason.description + "\n" + describe_tasks());
     }
 }
@@ -322,8 +323,8 @@ void Scheduler::fail(const std::string& what) {
     if (!failure_) {
         std::string who = in_interrupt_ ? "a timer's callback" : "task " + in_quotes(current_->name);
         if (const ProgramInfo* program = current_program()) who += ", program " + in_quotes(program->name);
-        failure_ = "[seed " + std::to_string(config_.seed) + ", " + std::to_string(now_ / 1us) + " us] " + who + ": " +
-                   what;
+        failure_ =
+            "[seed " + std::to_string(config_.seed) + ", " + std::to_string(now_ / 1us) + " us] " + who + ": " + what;
     }
     in_interrupt_ = false;
     if (current_ == host_) throw Failure(*failure_);

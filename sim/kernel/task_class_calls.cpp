@@ -20,7 +20,8 @@ TaskClass& task_class_of(TcHandle handle) {
 CypHandle create_dynamic_program(CypEntry entry, void* argument, uint32_t task_class, uint32_t position,
                                  const char* name) {
     if (entry == nullptr || position > CYP_POSITION_LAST || task_classes().find(task_class) == nullptr) return 0;
-    Program& program = task_classes().create_program(task_class, position, name_or_empty(name), [=] { entry(argument); });
+    Program& program =
+        task_classes().create_program(task_class, position, name_or_empty(name), [=] { entry(argument); });
     program.dynamic = true;
     program.code = reinterpret_cast<const void*>(entry);
     return program.handle;

@@ -73,7 +73,8 @@ public:
     /// For the test's side, where a class that is not configured ends the run.
     TaskClass& get(uint32_t number);
 
-    Program& create_program(uint32_t task_class, uint32_t position, const std::string& name, std::function<void()> body);
+    Program& create_program(uint32_t task_class, uint32_t position, const std::string& name,
+                            std::function<void()> body);
 
     /// Any program that was ever created.
     Program& program(CypHandle handle);

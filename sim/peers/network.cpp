@@ -47,7 +47,8 @@ PdoMapping PdoMapping::packed(size_t channels, const std::function<bool(const En
         uint16_t offset = 0;
         for (size_t channel = 0; channel < channels; ++channel) {
             for (size_t block = 1; block < starts.size(); ++block) {
-                const Entry entry{static_cast<uint16_t>(first_object + channel), static_cast<uint16_t>(block), offset, static_cast<uint16_t>(starts[block] - starts[block - 1])};
+                const Entry entry{static_cast<uint16_t>(first_object + channel), static_cast<uint16_t>(block), offset,
+                                  static_cast<uint16_t>(starts[block] - starts[block - 1])};
                 if (!keep(entry)) continue;
                 mapping.entries.push_back(entry);
                 offset += entry.length;

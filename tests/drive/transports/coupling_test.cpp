@@ -168,8 +168,8 @@ TEST(CouplingAcrossNetworks, AnAreaThatCannotServeRefusesBothUsesButLetsItsDrive
         CouplingRig rig;
         rig.add_networks(2000, row.network, row.time_stamps);
         if (const uint32_t result = row.task_class_info_result) {
- rig.plant.driver().action_results[pl::Action::GetTaskClassInfo] = result;
-}
+            rig.plant.driver().action_results[pl::Action::GetTaskClassInfo] = result;
+        }
         rig.boot();
         EXPECT_THAT(rig.receive("IF4_Axis1", "Axis1"), ElementsAre(row.coupling));
         NcBroadcastRequest point{};

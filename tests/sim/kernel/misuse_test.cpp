@@ -37,7 +37,8 @@ void delete_twice() {
 
 void signal_ended_task() {
     RtkIdent task = 0;
-    RtkCreateTask("brief", 99, 4096, 0, 0, [](void*) {}, nullptr, &task);
+    RtkCreateTask(
+        "brief", 99, 4096, 0, 0, [](void*) {}, nullptr, &task);
     RtkSendTaskEvent(task, 1);
 }
 

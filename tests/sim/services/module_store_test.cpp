@@ -35,7 +35,8 @@ TEST_F(Modules, InstallsOnlyWithRightChecksumsAndNeverOverALibrary) {
     EXPECT_EQ(store.loose_blocks(), 0U);
 
     store.install_library("library");
-    EXPECT_EQ(KX_installEx(in_module_memory(build_nc_module({.name = "library"})), 0, 0, &handle), kModuleErrorProtected);
+    EXPECT_EQ(KX_installEx(in_module_memory(build_nc_module({.name = "library"})), 0, 0, &handle),
+              kModuleErrorProtected);
     EXPECT_EQ(KX_installEx(in_module_memory(Blob(100)), 0, 0, &handle), kModuleErrorImage);
     EXPECT_EQ(store.loose_blocks(), 2U);
 }

@@ -19,14 +19,17 @@ protected:
         for (const char input : inputs) {
             instance.Execute = input == '1';
             controller.call_in(1, [&] { block(&instance); });
-            const std::string flags = std::string(instance.Busy, 'B') + std::string(instance.Done, 'D') + std::string(instance.Error, 'E');
+            const std::string flags =
+                std::string(instance.Busy, 'B') + std::string(instance.Done, 'D') + std::string(instance.Error, 'E');
             shown += (shown.empty() ? "" : " ") + (flags.empty() ? "-" : flags);
             controller.run_for(10ms);
         }
         return shown;
     }
 
-    Code read(QvTraceDataReadRecordsType& reader) { return execute(QVTRACE_EXPORT(*this, QvTraceDataReadRecords), reader); }
+    Code read(QvTraceDataReadRecordsType& reader) {
+        return execute(QVTRACE_EXPORT(*this, QvTraceDataReadRecords), reader);
+    }
 };
 
 TEST_F(Blocks, AnEdgeStartsOneJobWhoseResultIsHeld) {
@@ -159,8 +162,9 @@ TEST_F(Blocks, TheRecorderMirrorsTheRecording) {
     everyCycle([&] {
         QVTRACE_EXPORT(*this, QvTraceRecorder)(&recorder);
         std::string now = std::to_string(recorder.State) + " ";
-        for (const bool flag : {recorder.Active, recorder.Busy, recorder.Error, recorder.WaitingForTrigger,
-                                recorder.WaitingForStop, recorder.DataAvailable, recorder.DataIdent == recorder.Ident}) {
+        for (const bool flag :
+             {recorder.Active, recorder.Busy, recorder.Error, recorder.WaitingForTrigger, recorder.WaitingForStop,
+              recorder.DataAvailable, recorder.DataIdent == recorder.Ident}) {
             now += flag ? '1' : '0';
         }
         if (recorder.State != PROCESS_DATA && (seen.empty() || seen.back() != now)) seen.push_back(now);
@@ -215,7 +219,8 @@ TEST_F(Blocks, LettingGoAroundTheEndOfARecordingIsSafe) {
         controller.call([&] {
             QvTraceConfigCreateType creator{.Execute = 1};
             QVTRACE_EXPORT(*this, QvTraceConfigCreate)(&creator);
-            QvTraceConfigAddStartTriggerType trigger{.Ident = creator.Ident, .DataPointName = "count", .Condition = ABOVE_THRESHOLD, .Execute = 1};
+            QvTraceConfigAddStartTriggerType trigger{
+                .Ident = creator.Ident, .DataPointName = "count", .Condition = ABOVE_THRESHOLD, .Execute = 1};
             QVTRACE_EXPORT(*this, QvTraceConfigAddStartTrigger)(&trigger);
             QvTraceConfigSetTimingType timing{.Ident = creator.Ident, .TotalRecordingTime = 0.01F, .Execute = 1};
             QVTRACE_EXPORT(*this, QvTraceConfigSetTiming)(&timing);
@@ -249,7 +254,8 @@ TEST_F(Blocks, TheReaderDeliversTenValuesACall) {
     for (int call = 0; call < 6; ++call) {
         ASSERT_EQ(read(reader), 0U);
         calls.push_back(std::string(reader.Values[0].Name) + "-" + reader.Values[9].Name + " " +
-                        std::to_string(reader.Cursor) + (reader.RelativeTime < 0 ? " before" : "") + (reader.EndOfData ? " end" : ""));
+                        std::to_string(reader.Cursor) + (reader.RelativeTime < 0 ? " before" : "") +
+                        (reader.EndOfData ? " end" : ""));
     }
     EXPECT_THAT(calls, ElementsAre("v0-v9 10 before", "v10-v19 20 before", "v20- 1024 before", "v0-v9 1034",
                                    "v10-v19 1044", "v20- 2048 end"));

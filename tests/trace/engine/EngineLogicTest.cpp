@@ -31,12 +31,29 @@ TEST(Parameters, TakeOnlyTheirOwnValues) {
         int id;
         float value, stored;
     } cases[] = {
-        {1, 8, 8},           {1, 0, Refused},           {1, 2.5F, Refused},     {1, 9, Refused},
-        {2, 0.001F, 0.001F}, {2, 0.0005F, Refused},     {2, 1e6F, Refused},     {2, NAN, Refused},
-        {3, -5, -5},         {3, -1e6F, Refused},       {3, 1e6F, Refused},     {3, NAN, Refused},
-        {5, 0, 0},           {5, 0.0001234F, 0.000125F}, {5, 0.00004F, Refused}, {5, 0.00005F, 0.00005F},
-        {11, 1e5F, 1e5F},    {11, 100001, Refused},     {11, -1, Refused},      {11, NAN, Refused},
-        {10, 65536, 65536},  {10, 65537, Refused},      {10, 0, Refused},
+        {1, 8, 8},
+        {1, 0, Refused},
+        {1, 2.5F, Refused},
+        {1, 9, Refused},
+        {2, 0.001F, 0.001F},
+        {2, 0.0005F, Refused},
+        {2, 1e6F, Refused},
+        {2, NAN, Refused},
+        {3, -5, -5},
+        {3, -1e6F, Refused},
+        {3, 1e6F, Refused},
+        {3, NAN, Refused},
+        {5, 0, 0},
+        {5, 0.0001234F, 0.000125F},
+        {5, 0.00004F, Refused},
+        {5, 0.00005F, 0.00005F},
+        {11, 1e5F, 1e5F},
+        {11, 100001, Refused},
+        {11, -1, Refused},
+        {11, NAN, Refused},
+        {10, 65536, 65536},
+        {10, 65537, Refused},
+        {10, 0, Refused},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(testing::Message() << each.id << " = " << each.value);
@@ -84,7 +101,8 @@ TEST(Sampling, IsPlannedFromTheTimes) {
     };
     for (const auto& each : cases) {
         const SamplingPlan plan = PlanSampling(each.request);
-        EXPECT_THAT(plan, testing::FieldsAre(each.divider, each.capacity, each.preTrigger, each.delay, testing::_, each.remark))
+        EXPECT_THAT(
+            plan, testing::FieldsAre(each.divider, each.capacity, each.preTrigger, each.delay, testing::_, each.remark))
             << "case " << &each - cases;
     }
 }
@@ -116,7 +134,10 @@ TEST(DriveResults, AreReadBlockByBlock) {
     const auto blocks = readBlocks(driveTraceSection({
         {.name = "Empty_Axis1", .samples = 0, .words = {}, .sampleTime = 0},
         {.slots = {{0, 0}, {0, 0}, {100, 4}, {0, 0}, {200, 4}}, .sampleTime = 0.000123F},
-        {.name = std::string(48, 'n'), .slots = {{1, 1}, {2, 17}, {3, 9}, {4, 3}}, .samples = 1, .words = {1, 2, 3, 4, 5}},
+        {.name = std::string(48, 'n'),
+         .slots = {{1, 1}, {2, 17}, {3, 9}, {4, 3}},
+         .samples = 1,
+         .words = {1, 2, 3, 4, 5}},
     }));
     ASSERT_TRUE(blocks);
     ASSERT_EQ(blocks->size(), 3U);
@@ -128,7 +149,8 @@ TEST(DriveResults, AreReadBlockByBlock) {
     EXPECT_EQ(mixed.name.data(), std::string(48, 'n'));
     EXPECT_EQ(mixed.rowSize, 20U);
     std::vector<std::pair<int, int>> types;
-    for (const auto& value : std::span(mixed.values).first(mixed.valueCount)) types.emplace_back(value.type, value.size);
+    for (const auto& value : std::span(mixed.values).first(mixed.valueCount))
+        types.emplace_back(value.type, value.size);
     EXPECT_THAT(types, ElementsAre(std::pair(1, 1), std::pair(14, 8), std::pair(0, 4), std::pair(3, 2)));
 }
 
@@ -143,8 +165,8 @@ TEST(DriveResults, FindTheFirstSampleAcrossWrapsOfTheCounter) {
         {1, -5000, 0xD5FA0E00, 300, -5'000'000'300},
     };
     for (const auto& each : cases) {
-        const auto blocks = readBlocks(
-            driveTraceSection({{.sampleTime = each.sampleTime, .offset = each.offset, .firstSample = each.firstSample}}));
+        const auto blocks = readBlocks(driveTraceSection(
+            {{.sampleTime = each.sampleTime, .offset = each.offset, .firstSample = each.firstSample}}));
         ASSERT_TRUE(blocks);
         EXPECT_EQ(blocks->front().timeOfFirstSample({each.triggerSeen, 0}), each.expected);
     }

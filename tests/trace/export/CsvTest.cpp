@@ -23,9 +23,9 @@ std::string cell(IEC_TYPE type, T value, CsvFormat format = {}) {
 TEST(CsvCells, ShowAValueByItsType) {
     const uint64_t bits = 0xFFFFFFFF'FFFFFFFE;
     const std::vector<std::string> byType{
-        "",           "1",  "-2",         "-2",   "-2", "254",        "65534", "4294967294", "-nan",       "", "",
-        "4294967294", "-2", "4294967294", "-nan", "",   "4294967294", "254",   "65534",      "4294967294", "", "",
-        "",           "",   ""};
+        "",      "1",          "-2",         "-2", "-2",         "254",  "65534", "4294967294", "-nan",
+        "",      "",           "4294967294", "-2", "4294967294", "-nan", "",      "4294967294", "254",
+        "65534", "4294967294", "",           "",   "",           "",     ""};
     for (IEC_TYPE type = 0; type < std::ssize(byType); ++type) EXPECT_EQ(cell(type, bits), byType[type]) << type;
     EXPECT_EQ(cell(8, 0.1F), "0.1");
     EXPECT_EQ(cell(8, 1.0F / 3, {';', ','}), "0,33333334");
@@ -110,7 +110,8 @@ TEST_F(Csv, HoldsExactlyTheRecords) {
                                            stamps[2] + ";101;50,5;;1\r\n" + stamps[3] + ";102;51;;1\r\n");
 
     ASSERT_EQ(saveCsv(trace, "comma"), 0U);
-    EXPECT_EQ(file("comma.csv"), "comma_001.csv,EpochTimestamp,SiosTimeUsec,RelativeTime,Task:count,\"a[1,2]\",wide,flag\r\n");
+    EXPECT_EQ(file("comma.csv"),
+              "comma_001.csv,EpochTimestamp,SiosTimeUsec,RelativeTime,Task:count,\"a[1,2]\",wide,flag\r\n");
 }
 
 class CsvIn2040 : public Csv {

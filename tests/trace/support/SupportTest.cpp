@@ -95,7 +95,8 @@ struct Blob {
 
 Blob encode(std::initializer_list<LogArgument> arguments, unsigned capacity = 100) {
     Blob blob{std::string(capacity + 1, '?')};
-    const unsigned size = _MakeEvLogBlob(blob.bytes.data(), capacity, arguments.size(), arguments.begin(), &blob.errors, &blob.used);
+    const unsigned size =
+        _MakeEvLogBlob(blob.bytes.data(), capacity, arguments.size(), arguments.begin(), &blob.errors, &blob.used);
     EXPECT_EQ(blob.bytes.at(size), '\0');
     blob.bytes.resize(size);
     return blob;
@@ -122,14 +123,16 @@ TEST(LogArguments, AreEncodedByKind) {
         {64, 4, nullptr, "\0"s},
         {2, 4, data, "\0"s},
     };
-    for (const auto& [kind, length, value, bytes] : cases) EXPECT_EQ(encode({{Kind{kind}, length, value}}).bytes, bytes) << kind;
+    for (const auto& [kind, length, value, bytes] : cases)
+        EXPECT_EQ(encode({{Kind{kind}, length, value}}).bytes, bytes) << kind;
 }
 
 TEST(LogArguments, StopWhereTheRoomEnds) {
     const std::string text(200, 'x');
     const Blob cut = encode({LogArgument::Text(text.c_str()), LogArgument::Signed(1)});
     EXPECT_THAT(cut, testing::FieldsAre("\x01" + text.substr(0, 98) + '\0', 0, 1));
-    EXPECT_THAT(encode({LogArgument::Signed(1), LogArgument::Signed(int8_t{2})}, 4), testing::FieldsAre("\0\x40\x02"s, 1, 2));
+    EXPECT_THAT(encode({LogArgument::Signed(1), LogArgument::Signed(int8_t{2})}, 4),
+                testing::FieldsAre("\0\x40\x02"s, 1, 2));
 }
 
 TEST(Logbook, WritesToItsOwnOnceItMayAndRemembersTheLatest) {
@@ -152,7 +155,8 @@ TEST(Logbook, WritesToItsOwnOnceItMayAndRemembersTheLatest) {
 
     for (int entry = 2; entry <= 20; ++entry) LogTraceDebug("%d", entry);
     const std::span<LogRecordId> latest = GetLatestEventRecords(records);
-    EXPECT_THAT(std::vector(latest.begin(), latest.end()), ElementsAre(20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5));
+    EXPECT_THAT(std::vector(latest.begin(), latest.end()),
+                ElementsAre(20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5));
 }
 
 TEST(DevFile, TakesEachOperationInItsOwnStateOnly) {
@@ -184,8 +188,10 @@ TEST(Mutex, ThrowsWhenThePlatformHasNone) {
     sim::Controller controller;
     controller.faults().fail("RtkCreateCriticalSection");
     const auto hasCode = testing::Property(&KX::RuntimeException::code, 0xD0000000 + 25202);
-    const auto hasText = testing::Property(&std::exception::what, testing::StrEq("RtkCreateCriticalSection() <lock> failed (Error 25202)"));
-    EXPECT_THAT([] { KX::Core::Mutex("lock"); }, testing::Throws<KX::RuntimeException>(testing::AllOf(hasCode, hasText)));
+    const auto hasText = testing::Property(&std::exception::what,
+                                           testing::StrEq("RtkCreateCriticalSection() <lock> failed (Error 25202)"));
+    EXPECT_THAT([] { KX::Core::Mutex("lock"); },
+                testing::Throws<KX::RuntimeException>(testing::AllOf(hasCode, hasText)));
 }
 
 }  // namespace

@@ -16,9 +16,15 @@ using Log = std::vector<ErrorLogEntry>;
 
 const ErrorLogEntry kPhaseFailed{10530, 128, 1, "KRX10MAN"};
 
-ErrorLogEntry error(uint32_t number) { return {10550, number, 1, "KRX10MAN"}; }
-ErrorLogEntry info(uint32_t value) { return {10551, value, 1, "KRX10MAN"}; }
-ErrorLogEntry text(const char* message) { return {10560, 0, 1, message}; }
+ErrorLogEntry error(uint32_t number) {
+    return {10550, number, 1, "KRX10MAN"};
+}
+ErrorLogEntry info(uint32_t value) {
+    return {10551, value, 1, "KRX10MAN"};
+}
+ErrorLogEntry text(const char* message) {
+    return {10560, 0, 1, message};
+}
 
 const ConfigurationSpec kOneDrive{.powerlink = {{.name = "IF3", .nodes = {1}}}};
 
@@ -33,7 +39,9 @@ Log read(const sim::Blob& image) {
     return rig.plant.error_log();
 }
 
-sim::Blob image_of(const ConfigurationSpec& spec) { return build_nc_module(configuration_module(spec)); }
+sim::Blob image_of(const ConfigurationSpec& spec) {
+    return build_nc_module(configuration_module(spec));
+}
 
 sim::Blob damaged(const std::function<void(NcModuleSpec&)>& damage) {
     NcModuleSpec module = configuration_module(kOneDrive);

@@ -12,10 +12,18 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using Texts = std::vector<std::string>;
 
-NcObject real_axis(const sim::Place& place = {}) { return NcObject::axis("A", place); }
-NcObject hvl_axis() { return real_axis({.interface = "V1", .interface_type = "HVL"}); }
-NcObject module_object() { return NcObject::drive_module("A"); }
-NcObject manager_with(const char* attribute, const char* value) { return NcObject::manager().with(attribute, value); }
+NcObject real_axis(const sim::Place& place = {}) {
+    return NcObject::axis("A", place);
+}
+NcObject hvl_axis() {
+    return real_axis({.interface = "V1", .interface_type = "HVL"});
+}
+NcObject module_object() {
+    return NcObject::drive_module("A");
+}
+NcObject manager_with(const char* attribute, const char* value) {
+    return NcObject::manager().with(attribute, value);
+}
 
 /// Node 9 of "IF3" is listed in the configuration, so there is a drive whatever the deployment says.
 struct DeploymentRig : DriveRig {
@@ -62,14 +70,16 @@ TEST(DeployedObject, IsRefusedWithItsReasonItsNumberAndItsModule) {
         {NcObject::manager("First"), {"First", "AccessName multiple used"}},
 
         {module_object().with("PLCopen_Disabled", "1"), {"PLCopen_Disabled", "Only for 'ncAXIS', 'ncV_AXIS'"}},
-        {NcObject().with("PLCopen_ModPos", "1").with("Type", "ncAXIS"), {"PLCopen_ModPos", "Only for 'ncAXIS', 'ncV_AXIS'"}},
+        {NcObject().with("PLCopen_ModPos", "1").with("Type", "ncAXIS"),
+         {"PLCopen_ModPos", "Only for 'ncAXIS', 'ncV_AXIS'"}},
         {NcObject::virtual_axis("A").with("CNC_Enabled", "1"), {"CNC_Enabled", "Only for 'ncAXIS'"}},
         {NcObject::virtual_axis("A").with("NetworkInit", ""), {"NetworkInit", "Only for 'ncAXIS', 'ncMANAGER'"}},
         {real_axis().with("HVL_AX_HwPv", "x"), {"HVL_AX_HwPv", "Only for 'ncAXIS' at HVL IF"}},
         {real_axis().with("NcManCtrl", "1"), {"NcManCtrl", "Only for 'ncMANAGER'"}},
         {real_axis().with("PrioNcIdleTask", "1"), {"PrioNcIdleTask", "Attribute only for 'ncMANAGER'"}},
         {real_axis().with("KorvexSimulation", "half"), {"half", "Invalid for 'KorvexSimulation':"}},
-        {hvl_axis().with("PLCopen_CyclicData_TaskClass", "2"), {"PLCopen_CyclicData_TaskClass", "Not for axes at HVL IF"}},
+        {hvl_axis().with("PLCopen_CyclicData_TaskClass", "2"),
+         {"PLCopen_CyclicData_TaskClass", "Not for axes at HVL IF"}},
         {real_axis().with("CNC_Enabled", "1").with("PLCopen_Disabled", "1"),
          {"PLCopen_Disabled", "Not, if also 'CNC_Enabled' is set"}},
         {real_axis().with("PLCopen_Disabled", "1").with("CNC_Enabled", "1"),
@@ -108,7 +118,8 @@ TEST(DeploymentDocument, IsRefusedUnlessItHasTheRightShape) {
         {"", {"DeplSection empty"}},
         {"no elements", {"Error first nc_xmlElOpenNext"}},
         {"<Other/>", {"First elem. not 'NcDeployment'"}},
-        {"<NcDeployment><Axis/></NcDeployment>", {"Axis", "Element name not 'NcObject'", "NC object number (see info)"}},
+        {"<NcDeployment><Axis/></NcDeployment>",
+         {"Axis", "Element name not 'NcObject'", "NC object number (see info)"}},
         {"<NcDeployment><NcObject Name=A/></NcDeployment>", {"Error nc_xmlMemOpen", "NC object number (see info)"}},
     };
     for (auto [xml, expected] : cases) {
@@ -127,7 +138,12 @@ TEST(DeploymentDocument, CutAnywhereBeforeItsLastTagIsRefused) {
 
 TEST_F(Deployment, TakesOlderSpellingsAndLeavesOutWhatIsDisabledOrUnknown) {
     plant.project.objects = {
-        real_axis().without("Name").with("AccessName", "Old").with("Type", "ncACHSE").without("Channel").with("Colour", "red"),
+        real_axis()
+            .without("Name")
+            .with("AccessName", "Old")
+            .with("Type", "ncACHSE")
+            .without("Channel")
+            .with("Colour", "red"),
         real_axis().with("Disabled", "true").with("KorvexSimulation", "half"),
         NcObject::axis("Second", {.node = 9, .channel = 2}).with("Disabled", "FALSE"),
         NcObject::drive_module("NoDrive", {.node = 77}),
@@ -152,9 +168,9 @@ TEST_F(Deployment, ObjectsOfTwoModulesMustDiffer) {
 
 TEST_F(Deployment, ManagerAttributesReachTheirInterfacesAndTheFlagsWord) {
     plant.project.configuration.task_class = 2;
-    plant.project.objects = {hvl_axis(), manager_with("HVL_IF_TaskClass", "V1,1")
-                                             .with("KorvexCycleTimeMode", "IF3,7")
-                                             .with("NcManCtrl", "0x80400000")};
+    plant.project.objects = {
+        hvl_axis(),
+        manager_with("HVL_IF_TaskClass", "V1,1").with("KorvexCycleTimeMode", "IF3,7").with("NcManCtrl", "0x80400000")};
     plant.open_manager().init(0);
 
     EXPECT_THAT(plant.error_log(), ElementsAre(ErrorLogEntry{10561, 128, 3, "V1: TaskClassNumber = 1"},

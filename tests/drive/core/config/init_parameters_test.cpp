@@ -19,8 +19,8 @@ TEST_F(InitParameters, GoIntoEveryObjectThatNamesTheModule) {
     plant.add_drives({.drives = 3});
     plant.project.object("Axis1").with("InitParameterModule", "ipar");
     plant.project.object("Axis3").with("InitParameterModule", "ipar");
-    const ModuleObject& module = plant.install(
-        init_parameter_module({.name = "ipar", .records = {kLimit, {1024, {1, 2, 3, 4}}, {1227, {9}}}, .version = 0x100F}));
+    const ModuleObject& module = plant.install(init_parameter_module(
+        {.name = "ipar", .records = {kLimit, {1024, {1, 2, 3, 4}}, {1227, {9}}}, .version = 0x100F}));
     plant.load_manager();
 
     for (const uint8_t node : {1, 3}) {

@@ -47,7 +47,8 @@ TEST(Text, SystemVersionsCompareByDigitsAndThenByLetter) {
     for (const char* version : {"V282", "v282", "W282", "A283", "B300"}) {
         EXPECT_TRUE(YT_has_min_version(version, "V282")) << version;
     }
-    for (const char* version : {"B282", "Z281", "V28", ""}) EXPECT_FALSE(YT_has_min_version(version, "V282")) << version;
+    for (const char* version : {"B282", "Z281", "V28", ""})
+        EXPECT_FALSE(YT_has_min_version(version, "V282")) << version;
 }
 
 TEST(ByteReader, FailsForGoodAtTheEndOfItsRange) {
@@ -94,7 +95,8 @@ TEST(XmlReader, WalksElementsAndAttributes) {
 }
 
 TEST(XmlReader, NoticesABrokenDocument) {
-    for (const char* document : {"<a", "<a>", "<a x", "<a x=", "<a x='1", "<a x=1/>", "<a x y='1'/>", "<a><Skip><b/>"}) {
+    for (const char* document :
+         {"<a", "<a>", "<a x", "<a x=", "<a x='1", "<a x=1/>", "<a x y='1'/>", "<a><Skip><b/>"}) {
         nc_xml_ctx xml = nc_xmlMemOpen(document);
         outline(xml);
         EXPECT_TRUE(xml.malformed) << document;
@@ -109,14 +111,16 @@ std::string read_parameters(std::string_view document) {
     err_rec status;
     std::string text;
     while (rd_next_xml_krx_par(reader, status) == KrxParResult::Parameter) {
-        text += std::to_string(static_cast<int>(reader.parameter.id)) + '=' + std::string(reader.parameter.value) + '@' +
-                std::to_string(reader.parameter.version_from) + ' ';
+        text += std::to_string(static_cast<int>(reader.parameter.id)) + '=' + std::string(reader.parameter.value) +
+                '@' + std::to_string(reader.parameter.version_from) + ' ';
     }
     if (status.failed()) text += std::to_string(static_cast<int>(status.number)) + ':' + std::to_string(status.info);
     return text;
 }
 
-std::string table(const std::string& content) { return "<KorvexParameters>" + content + "</KorvexParameters>"; }
+std::string table(const std::string& content) {
+    return "<KorvexParameters>" + content + "</KorvexParameters>";
+}
 
 std::string nested(int depth, const std::string& content) {
     return depth == 0 ? content : "<Group Name='a/>b'>" + nested(depth - 1, content) + "</Group>";
@@ -125,7 +129,8 @@ std::string nested(int depth, const std::string& content) {
 TEST(ParameterXml, GivesTheEnabledParametersDepthFirstOrTheFault) {
     const std::string one = "<Parameter ID='1' Value='a'/>";
     const std::pair<std::string, const char*> cases[] = {
-        {table(nested(2, "<Parameter ID='9' Disabled='True'/><Parameter ID='2' Value='' VersionFrom='0X10'></Parameter>") +
+        {table(nested(2,
+                      "<Parameter ID='9' Disabled='True'/><Parameter ID='2' Value='' VersionFrom='0X10'></Parameter>") +
                "<Empty/>" + one),
          "2=@16 1=a@0 "},
         {"<KorvexParameterTable/>", ""},
