@@ -263,7 +263,12 @@ Verdict refuse(std::string_view subject, std::string_view reason) {
 
 Verdict write_log_if_not_in_nccfg(std::string_view name, InterfaceType type) {
     log_error_text(name);
-    log_error(0, "IF Type: %s", type == InterfaceType::Can ? "CAN" : type == InterfaceType::Hvl ? "HVL" : "Powerlink");
+    switch (type) {
+        case InterfaceType::Can: log_error(0, "IF Type: CAN"); break;
+        case InterfaceType::Powerlink: log_error(0, "IF Type: Powerlink"); break;
+        case InterfaceType::Hvl: log_error(0, "IF Type: HVL"); break;
+        default: log_error(0, "IF Type: %u (invalid ?)", static_cast<unsigned>(type)); break;
+    }
     return refuse("IF not in NC configuration");
 }
 

@@ -55,6 +55,26 @@ TEST_F(Records, AreShownOneAtATimeAndCountedByKind) {
     EXPECT_EQ(traced[1].word(), 64003);
 }
 
+TEST_F(Records, OnlyTheManagersOwnAreSentOnTheErrorChannel) {
+    plant.boot({.drives = 2});
+    const motion::Axis object = use_axis(2, 2);
+    const size_t before = plant.network().error_telegrams.size();
+    enter(object, 32100, 0x01020304);
+    enter(object, 10500, 5);
+    enter(object, 64003, 6);
+
+    const std::vector<sim::wire::Bytes> sent(plant.network().error_telegrams.begin() + before,
+                                             plant.network().error_telegrams.end());
+    std::optional<uint8_t> last_counter;
+    for (const sim::wire::Request& request : plant.drive(2).requests()) {
+        if (request.road == sim::wire::Road::Acyclic) last_counter = request.counter;
+    }
+    ASSERT_TRUE(last_counter);
+    const auto quoted = static_cast<uint8_t>(*last_counter - 1);
+    EXPECT_THAT(sent, ElementsAre(ElementsAre(quoted, 0, 0xFF, 0xFF, 0x64, 0x7D, 4, 3, 2, 1, 2, 1),
+                                  ElementsAre(quoted, 0, 0xFF, 0xFF, 0x03, 0xFA, 6, 0, 0, 0, 2, 1)));
+}
+
 TEST_F(Records, AnOverflowIsReportedOnceAndLosesOnlyTheNewest) {
     load();
     const motion::Axis object = use_axis(1);
