@@ -28,12 +28,16 @@ void boot(DriveRig& rig, size_t drives) {
     require_running(rig);
 }
 
-/// While one axis takes commands, one drive reports an error and one is lost and brought back.
+/// While every axis takes commands, one drive reports an error and one is lost and brought back.
 void measure_cycle_usage() {
+    constexpr uint8_t kDrives = 3;
     DriveRig rig;
-    boot(rig, 3);
-    const motion::Axis axis = rig.use_axis(1);
-    rig.plant.add_program(1, [&] { static_cast<void>(axis.init()); });
+    boot(rig, kDrives);
+    std::vector<motion::Axis> axes;
+    for (uint8_t node = 1; node <= kDrives; ++node) axes.push_back(rig.use_axis(node));
+    rig.plant.add_program(1, [&] {
+        for (const motion::Axis& axis : axes) static_cast<void>(axis.init());
+    });
     rig.plant.drive(2).axis().raise_error(1234);
     rig.plant.drive(3).power_cycle();
     rig.plant.run_for(3s);

@@ -1,6 +1,7 @@
 #include "drive/core/network/broadcast_area.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -180,8 +181,9 @@ bool kpnwc_init_copy_rec_data(const NcMod& receiver, err_rec& status, const Copy
     if (existing != copies.end()) return true;
     if (!kpnwc_init_copy_rec_dst_data_MN_PRes_CECreate(receiver, status, *wanted.slot, place)) return false;
 
-    CopyRecord& copy = area.records[area.copy_count++] = wanted;
+    CopyRecord& copy = area.records[area.copy_count] = wanted;
     copy.destination = place.address;
+    std::atomic_ref(area.copy_count).store(area.copy_count + 1, std::memory_order_release);  // The copy may run it now.
     const bool own_class = wanted.slot->task_class == manager.cycle.task_class;
     manager.coupling.selection[own_class ? kManagerSlot : kInControllerSlot] |=
         1U << static_cast<uint8_t>(receiver.transport);

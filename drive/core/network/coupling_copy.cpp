@@ -1,14 +1,17 @@
 #include "drive/core/network/coupling_copy.h"
 
 #include <algorithm>
-#include <mutex>
+#include <atomic>
 #include <utility>
 
 namespace krx {
 namespace {
 
-void nw_coupling_copy_records(const BroadcastArea& area, uint8_t task_class) {
-    for (CopyRecord& copy : area.records.first(area.copy_count)) {
+/// The records up to the published count are whole and never change again but for `last_change`, which only their
+/// own task class writes; so the copy needs no lock, and a record added meanwhile is run from the next cycle on.
+void nw_coupling_copy_records(BroadcastArea& area, uint8_t task_class) {
+    const size_t count = std::atomic_ref(area.copy_count).load(std::memory_order_acquire);
+    for (CopyRecord& copy : area.records.first(count)) {
         if (copy.slot->task_class != task_class) continue;
         uint8_t* const stamp = std::ranges::copy(*copy.source, copy.destination).out;
         const uint32_t* const time = copy.slot->coupling.time;
@@ -33,10 +36,9 @@ void nw_coupling_timestamp_function(nc_list& manager, uint8_t task_class, uint32
 }
 
 void nw_coupling_copy_function(nc_list& manager, uint8_t task_class, uint8_t selection) {
-    const std::lock_guard lock(manager.locks.coupling);
     for (size_t transport = 0; transport < NetworkCoupling::kTransports; ++transport) {
         if ((selection & 1U << transport) == 0) continue;
-        for (const BroadcastArea& area : manager.coupling.areas[transport]) nw_coupling_copy_records(area, task_class);
+        for (BroadcastArea& area : manager.coupling.areas[transport]) nw_coupling_copy_records(area, task_class);
     }
 }
 

@@ -10,7 +10,8 @@ namespace krx {
 /// Works out the time stamps of the class's slots that have their own. It comes first in a cycle.
 void nw_coupling_timestamp_function(nc_list& manager, uint8_t task_class, uint32_t time);
 
-/// Runs the class's copy records in the areas of the selected transports. Takes "Krx10NwcCritS".
+/// Runs the class's copy records in the areas of the selected transports. Takes no lock: records are only ever added,
+/// under "Krx10NwcCritS", and published last.
 void nw_coupling_copy_function(nc_list& manager, uint8_t task_class, uint8_t selection);
 
 }  // namespace krx

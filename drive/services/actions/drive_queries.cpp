@@ -35,8 +35,10 @@ constexpr SafetyView kSafetyViews[] = {
 /// The most bytes of a block that hold single bits.
 constexpr size_t kBitBytes = 4;
 
-/// The shortest input block has one such byte less; a word and a double word follow them.
+/// The shortest input block has one such byte less; a word and a double word follow them. In the longer block they
+/// keep their place, so that its last byte of bits is also the first of the word.
 constexpr size_t kBasicValueBytes = 6;
+constexpr size_t kBasicValuesAt = 3;
 
 /// In an answer, the values begin behind the room for all bits.
 constexpr size_t kValuesOffset = kBitBytes * CHAR_BIT;
@@ -54,12 +56,12 @@ void present(const SafetyView& view, Bytes data, MutableBytes out) {
     const size_t bit_bytes = basic ? data.size() - kBasicValueBytes : kBitBytes;
     copy_bits_into_bytes(data.first(bit_bytes), out);
 
-    const Bytes values = data.subspan(bit_bytes);
     const MutableBytes destination = out.subspan(kValuesOffset);
     if (!basic) {
-        std::ranges::copy(values, destination.begin());
+        std::ranges::copy(data.subspan(bit_bytes), destination.begin());
         return;
     }
+    const Bytes values = data.subspan(kBasicValuesAt, kBasicValueBytes);
     // The double word is aligned in the answer.
     std::ranges::copy(values.first(sizeof(uint16_t)), destination.begin());
     std::ranges::copy(values.last(sizeof(uint32_t)), destination.subspan(sizeof(uint32_t)).begin());

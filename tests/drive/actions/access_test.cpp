@@ -166,6 +166,10 @@ TEST_F(Access, PresentsSafetyDataBitByBit) {
     EXPECT_EQ(safety(3, 40), 0);
     EXPECT_THAT(bytes(23, 2), ElementsAre(1, 0xEE));
     EXPECT_THAT(bytes(32, 8), ElementsAre(11, 12, 0xEE, 0xEE, 21, 22, 23, 24));
+    record.in = {.valid = 1, .data = {0, 0, 0, 0x81, 12, 21, 22, 23, 24, 25}, .length = 10};
+    EXPECT_EQ(safety(3, 40), 0);
+    EXPECT_THAT(bytes(23, 10), ElementsAre(0, 1, 0, 0, 0, 0, 0, 0, 1, 0x81));
+    EXPECT_THAT(bytes(33, 7), ElementsAre(12, 0xEE, 0xEE, 21, 22, 23, 24));
 
     record.in = {.valid = 1, .kind = krx::NcSafetyKind{3}, .data = {0, 0, 0, 1, 1, 2, 3, 4, 5, 6, 7, 8}, .length = 10};
     EXPECT_EQ(safety(7, 48), 10735);

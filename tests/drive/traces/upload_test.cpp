@@ -161,7 +161,12 @@ TEST_F(TraceUpload, ExportsWhatTheDrivesSampled) {
     config.delay = -0.1F;
     trigger_on({axis(1), kCycles}, 44, static_cast<float>(now + 500));
     data_object(1, 1, "result");
+    const uint32_t writes = plant.faults().calls("FileWrite");
     ASSERT_THAT(record_and_save(), IsEmpty());
+    // Each write but the last passes on a full staging buffer of 20000 bytes, less at most one line of 6400.
+    const size_t size = file("result.csv").size();
+    ASSERT_GT(size, 30000U);
+    EXPECT_LE(plant.faults().calls("FileWrite") - writes, size / (20000 - 6400) + 1);
 
     const auto& other = plant.drive(2).channel().trace.samples();
     const auto& trigger = plant.drive(1).channel().trace.samples();

@@ -98,6 +98,37 @@ TEST_F(DataBlocks, AFileIsWrittenThroughTheStagingBufferOrWithoutIt) {
     EXPECT_EQ(file("block"), text_of(pattern(50'000)));
 }
 
+TEST_F(DataBlocks, MoveBesideTheCyclesAndHoldNoCopyOfTheBlock) {
+    const Blob block = pattern(100'003);
+    put_into_drive(block);
+    name_file(user_block(), "block");
+    const sim::Usage cyclic_before = plant.dynamic_program_usage();
+    const size_t heap_before = plant.heap().bytes();
+    const uint32_t module_memory = plant.faults().calls("KxmAllocModuleMemory");
+
+    start(axis, kBlock, kUpload);
+    plant.run_cycles(1, 20);
+    ASSERT_EQ(object_of(axis).work.transfer.type, krx::NcTransferType::BlockUploadToObject) << "still under way";
+    EXPECT_EQ(plant.heap().bytes() - heap_before, 20'000U) << "the staging buffer alone";
+    EXPECT_EQ(plant.modules().loose_blocks(), 0U);
+
+    EXPECT_THAT(await_transfer(axis), IsEmpty());
+    EXPECT_EQ(file("block"), text_of(block));
+    EXPECT_EQ(plant.faults().calls("KxmAllocModuleMemory"), module_memory);
+
+    files().write("DATA", "block", text_of(pattern(100'003, 5)));
+    start(axis, kBlock, kDownload);
+    plant.run_cycles(1, 20);
+    ASSERT_EQ(object_of(axis).work.transfer.type, krx::NcTransferType::BlockDownload) << "still under way";
+    EXPECT_THAT(await_transfer(axis), IsEmpty());
+    EXPECT_EQ(in_drive(), pattern(100'003, 5));
+
+    const sim::Usage cyclic = plant.dynamic_program_usage() - cyclic_before;
+    EXPECT_GT(cyclic.locks, 0U) << "the cycles shared the locks of the transfers";
+    EXPECT_EQ(cyclic.allocations, 0U);
+    EXPECT_EQ(cyclic.waits, 0U);
+}
+
 TEST_F(DataBlocks, AFaultyRecordIsRefusedBeforeAnythingIsSent) {
     using Record = NcDataBlockRecord;
     const auto cam = [](Record& r, uint16_t first) {

@@ -138,6 +138,11 @@ TEST_F(Coupling, AValueGoesRoundThroughAllTransportsAndBothTaskClasses) {
     plant.run_for(20ms);
     EXPECT_EQ(plant.drive(2).channel().coupling.received(0).value, 987654U);
     EXPECT_EQ(plant.dynamic_program_usage().allocations, 0U);
+    // The copies in the other task class wait for nothing, not even for a lock that the idle task may hold.
+    const auto programs = plant.programs();
+    const auto other_class = std::ranges::find(programs, "Krx10McCycTC1", &sim::ProgramInfo::name);
+    ASSERT_NE(other_class, programs.end());
+    EXPECT_EQ(std::pair(other_class->usage.locks, other_class->usage.waits), std::pair(0U, 0U));
     EXPECT_EQ(plant.driver().variables.find("%QBPL1.254.16:SINT[12]")->task_class, 1);
 
     EXPECT_THAT(receive("HVL1_Axis1", "HVL2_Axis1"), ElementsAre(ErrorRecord{32289}));

@@ -20,38 +20,36 @@ void PrintTo(const Transport& transport, std::ostream* out) {
     *out << transport.name;
 }
 
-const Transport kTransports[] = {{"Real", "Axis3", 4, [](sim::Plant& plant) { plant.add_drive(plant.station(3)); },
-                                  [](sim::Plant& plant) -> auto& {return plant.drive(3);
-}  // namespace
-}  // namespace test
-, {"Simulated", "Axis3", 129, [](sim::Plant& plant) { plant.add_simulated_drive(3); },
-   [](sim::Plant& plant) -> auto& {return plant.simulated_drive(3);
+sim::ServoDrive& real_drive(sim::Plant& plant) {
+    return plant.drive(3);
 }
+
+sim::ServoDrive& simulated_drive(sim::Plant& plant) {
+    return plant.simulated_drive(3);
 }
-, {"InController", "HVL1_Axis3", 128, [](sim::Plant& plant) { plant.add_hvl_drive(3); },
-   [](sim::Plant& plant) -> auto& {return plant.hvl_drive(3);
+
+sim::ServoDrive& hvl_drive(sim::Plant& plant) {
+    return plant.hvl_drive(3);
 }
-}
-, {"InControllerInFasterClass", "HVL1_Axis3", 128,
-   [](sim::Plant& plant) {
-       plant.add_hvl_drive(3);
-       plant.project.configuration.hvl[0].task_class = 1;
-   },
-   [](sim::Plant& plant) -> auto& {return plant.hvl_drive(3);
-}
-}
-, {"InSecondLibrary", "HVL1_Axis3", 128,
-   [](sim::Plant& plant) {
-       plant.add_hvl_drive(3);
-       plant.add_hvl_drive(3, 1);
-       plant.project.configuration.hvl[0].task_class = 1;
-   },
-   [](sim::Plant& plant) -> auto& {return plant.hvl_drive(3);
-}
-}
-,
-}
-;
+
+const Transport kTransports[] = {
+    {"Real", "Axis3", 4, [](sim::Plant& plant) { plant.add_drive(plant.station(3)); }, real_drive},
+    {"Simulated", "Axis3", 129, [](sim::Plant& plant) { plant.add_simulated_drive(3); }, simulated_drive},
+    {"InController", "HVL1_Axis3", 128, [](sim::Plant& plant) { plant.add_hvl_drive(3); }, hvl_drive},
+    {"InControllerInFasterClass", "HVL1_Axis3", 128,
+     [](sim::Plant& plant) {
+         plant.add_hvl_drive(3);
+         plant.project.configuration.hvl[0].task_class = 1;
+     },
+     hvl_drive},
+    {"InSecondLibrary", "HVL1_Axis3", 128,
+     [](sim::Plant& plant) {
+         plant.add_hvl_drive(3);
+         plant.add_hvl_drive(3, 1);
+         plant.project.configuration.hvl[0].task_class = 1;
+     },
+     hvl_drive},
+};
 
 class Scenarios : public TransportTest, public testing::WithParamInterface<Transport> {
 protected:

@@ -276,6 +276,31 @@ TEST_F(DriveRecording, NamesWhatItCanOfAResultAndFailsOnABadOne) {
     EXPECT_THAT(loggedTexts(0xC1600003), ElementsAre("Data-Module 'KrxTrcDat' doesn't exist or of wrong type (0)"));
 }
 
+TEST_F(DriveRecording, ReadsEachBlockOfAResultIntoOneAllocation) {
+    driver.ends_at_once = KRXDRV_TRACE_FINISHED;
+    // Blocks of no channel of the provider, whose values need no names.
+    const DriveBlock small{.name = "Other_Axis1", .samples = 1, .words = {1}};
+    const DriveBlock large{.name = "Other_Axis2", .samples = 300, .words = std::vector<uint32_t>(300, 7)};
+    const auto heapCalls = [&] {
+        return controller.faults().calls("tlsf_malloc") + controller.faults().calls("tlsf_calloc") +
+               controller.faults().calls("tlsf_realloc");
+    };
+    const auto allocationsFor = [&](const std::vector<DriveBlock>& blocks, size_t records) {
+        driver.result = driveTraceSection(blocks);
+        const uint32_t trace = configure({Cycles}, 1);
+        const uint32_t before = heapCalls();
+        await(activate(trace), DATA_AVAILABLE);
+        const uint32_t allocations = heapCalls() - before;
+        EXPECT_THAT(readAll(trace), SizeIs(records));
+        dispose(trace);
+        return allocations;
+    };
+    std::ignore = allocationsFor({small}, 1);  // Whatever a first recording sets up for good.
+    const uint32_t one = allocationsFor({small}, 1);
+    EXPECT_EQ(allocationsFor({small, large}, 301), one + 1);
+    EXPECT_EQ(allocationsFor({small, small, large}, 302), one + 2);
+}
+
 TEST_F(DriveRecording, UnloadingGivesUpOnAnActivationThatHangs) {
     driver.setup_cycles = UINT32_MAX;
     auto& recorder = keep(QvTraceRecorderType{.Ident = configure({Cycles}, 1), .Enable = 1});

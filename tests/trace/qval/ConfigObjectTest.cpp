@@ -1,5 +1,6 @@
 // The properties, methods and event lists of "NewTraceConfig".
 #include "sim/services/event_descriptions.h"
+#include "sim/services/host_program.h"
 #include "tests/trace/support/FrontEndRig.h"
 
 namespace test {
@@ -241,6 +242,13 @@ TEST_F(ConfigObject, ASavedConfigurationComesBackAfterAResetAndAReload) {
     start();
     EXPECT_EQ(snapshot(), saved);
     EXPECT_EQ(invoke("AddDataPoint", {"c"}), 0x41600014U);  // The trace object has it too.
+
+    // A JSON parser reads the same from the text that the reloaded library makes.
+    EXPECT_EQ(sim::run_host_program({"jq", "-cjn", "--argjson", "config", get("CurrentTrcConfig").text(), "$config"}),
+              R"({"TypeID":"TraceCfg","Timing":{"TotalRecordingTime":"20","TriggerOffsetTime":"-7.5",)"
+              R"("KORVEXSampleTime":"0.0012","PVTaskClass":"2","PlcSampleTime":"0.004"},)"
+              R"("DataPoints":[{"ID":1,"Name":"c"},{"ID":2,"Name":"a"}],"Triggers":[{"ID":1,"DataPoint":"b",)"
+              R"("Event":44,"Threshold":"-1.23456789012345e-05","Window":"0.1"}]})");
 }
 
 TEST_F(ConfigObject, ReloadsWhenTheSystemLoadsItsElement) {
