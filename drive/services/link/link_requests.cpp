@@ -76,8 +76,13 @@ void exec_mutrc_cmd(NcObj& trace) {
     execute_requested_action(trace, trace.trace().test);
 }
 
+/// While the drives are being started, actions are not carried out.
+void exec_ax_cmd_during_BasisInit(nc_list& manager, NcObj& axis) {
+    exclusive_mode_step(manager, axis);
+}
+
 void nclink_cmd_exe_during_BasisInit(nc_list& manager, NcObj& object) {
-    if (object.has_axis_struct() && !switch_pending(object)) exclusive_mode_step(manager, object);
+    if (object.has_axis_struct() && !switch_pending(object)) exec_ax_cmd_during_BasisInit(manager, object);
 }
 
 }  // namespace
