@@ -7,6 +7,8 @@
 #include "drive/core/network/pdo_mapping.h"
 #include "drive/core/runtime/application_task.h"
 #include "drive/core/runtime/cam_transfer.h"
+#include "drive/core/runtime/link_handlers.h"
+#include "drive/core/runtime/safety_logger.h"
 #include "drive/core/support/error_log.h"
 #include "drive/module/life_cycle.h"
 
@@ -38,6 +40,7 @@ InitOutcome bind_data_object_functions(nc_list& manager) {
 
 InitOutcome open_link(nc_list& manager) {
     manager.link.phase1_reached = 1;
+    nclink_init(manager);
     manager.link.request = 0;
     return Continue;
 }
@@ -89,6 +92,11 @@ InitOutcome check_safety_module(nc_list& manager) {
     return Stop;
 }
 
+InitOutcome hook_up_safety_logger(nc_list& manager) {
+    if (manager.config.safety_logger != 0 && manager.safety_data_mapped) init_Tutelar_LogErr_To_AxStruct(manager);
+    return Continue;
+}
+
 /// Takes the system time from the network where it can, so that time stamps mean the same to all drives.
 InitOutcome nwc_init_global_timing_conditions(nc_list& manager) {
     constexpr const char* kVariable = "%ID.SYSTIME";
@@ -128,6 +136,7 @@ constexpr InitStep<nc_list> kSteps[] = {
     decide_on_io_image,
     decide_on_parallel_cams,
     check_safety_module,
+    hook_up_safety_logger,
     nwc_init_global_timing_conditions,
     set_first_phases,
 };

@@ -12,6 +12,7 @@
 #include "drive/core/model/coupling.h"
 #include "drive/core/model/idle_message.h"
 #include "drive/core/model/nc_fifo.h"
+#include "drive/core/model/nc_link.h"
 #include "drive/core/model/nc_mod.h"
 #include "drive/core/model/nc_task.h"
 #include "drive/core/model/net_trace_ring.h"
@@ -19,7 +20,9 @@
 #include "drive/core/support/module_lookup.h"
 #include "drive/core/support/platform_functions.h"
 #include "drive/include/diagnostics.h"
+#include "drive/tables/safety_translation.h"
 #include "drive/tables/text_tables.h"
+#include "platform/logbook.h"
 #include "platform/powerlink.h"
 
 namespace krx {
@@ -156,14 +159,34 @@ struct ManagerDiagnostics {
     void* exit_argument = nullptr;
 };
 
-/// How the commissioning tool and the motion libraries identify the manager; the entry record leads to it.
-struct NcLinkHeader {
-    uint8_t laid_out = 0;
-    uint8_t phase1_reached = 0;
-    uint16_t manager_version = 0;
-    uint16_t request = 0;
-    uint16_t result = 0;
-    uint16_t fifo_status = 0;
+/// The NC link's table and context, which init phase 1 allocates together.
+struct ManagerLink {
+    NcLinkTableHead* table = nullptr;
+    std::span<NcLinkEntry> entries;
+    NcLinkContext* context = nullptr;
+};
+
+/// Follows the safety logbook. Hooked up by init phase 1; then the NC application task polls and the idle task reads.
+struct SafetyLogger {
+    std::atomic<bool> active{false};
+    std::atomic<bool> busy{false};  ///< Set by the NC application task with its message, cleared by the idle task.
+    bool older_interface = false;   ///< `YtLogGetInfo` and `YtLogRead` in place of the event-log functions.
+
+    // Bound by name at the hook-up; `eventLogNextRecordIdGet` may be missing.
+    decltype(&::eventLogIdToHandle) eventLogIdToHandle = nullptr;
+    decltype(&::eventLogCurrentRecordIdGet) eventLogCurrentRecordIdGet = nullptr;
+    decltype(&::eventLogNextRecordIdGet) eventLogNextRecordIdGet = nullptr;
+    decltype(&::eventLogRead) eventLogRead = nullptr;
+    decltype(&::eventLogBinaryDataRead) eventLogBinaryDataRead = nullptr;
+    decltype(&::YtLogGetInfo) YtLogGetInfo = nullptr;
+    decltype(&::YtLogRead) YtLogRead = nullptr;
+    decltype(&::YtLogWrite) YtLogWrite = nullptr;
+
+    LogbookHandle handle = 0;
+    LogRecordId current = 0;             ///< As the last poll read it.
+    LogRecordId last_processed = 0;      ///< The idle task's.
+    std::array<uint8_t, 1024> buffer{};  ///< One record, with its origin.
+    std::span<const SafetyTranslation> table;
 };
 
 /// The two buffers that a motion library may use for the upload of a single-drive trace.
@@ -211,6 +234,7 @@ struct nc_list {
     ncmod_properties own_module;
     NcLinkHeader link;
     std::atomic<bool> link_init_posted{false};  ///< Set by the NC link task, cleared by the idle task.
+    ManagerLink nc_link;
 
     NcConfigHead config{};
     Bytes parameter_tables;  ///< Section 1 of the configuration module, if it is used.
@@ -241,6 +265,7 @@ struct nc_list {
     ParallelCams cams;
     MultiAxisTraceState multi_axis_trace;
     ManagerDiagnostics diagnostics;
+    SafetyLogger safety;
     SharedBuffers shared_buffers;
     HvlSetup hvl;
     VirtualLibrary simulation;

@@ -10,6 +10,7 @@
 #include "drive/core/model/command_slot.h"
 #include "drive/core/model/configuration.h"
 #include "drive/core/model/nc_fifo.h"
+#include "drive/core/model/nc_link.h"
 #include "drive/core/support/text.h"
 #include "drive/include/axis_struct.h"
 #include "drive/include/entry_record.h"
@@ -139,6 +140,8 @@ struct LinkSwitch {
 
     std::atomic<Request> request{Request::None};  ///< Made by the idle task, carried out by the NC application task.
     NcStructHeader* other = nullptr;              ///< The structure that is not being driven.
+    uint32_t start_tick = 0;                      ///< When the tool's last wait began.
+    NcLinkEntry* entry = nullptr;                 ///< In the link table.
 };
 
 struct NcObj {

@@ -7,6 +7,8 @@
 #include "drive/core/runtime/cam_transfer.h"
 #include "drive/core/runtime/command_steps.h"
 #include "drive/core/runtime/drive_cycle.h"
+#include "drive/core/runtime/link_handlers.h"
+#include "drive/core/runtime/safety_logger.h"
 #include "drive/core/runtime/startup_cycle.h"
 #include "drive/core/runtime/user_log.h"
 
@@ -16,7 +18,6 @@ namespace {
 /// Readers of the trace work with signed differences between the times of neighbouring records.
 constexpr uint32_t kLongestTraceGapUsec = 0x7F00'0000;
 
-constexpr uint16_t kLinkTableRequested = 1;
 constexpr uint16_t kLinkFifoFailed = 10906;
 
 void stamp_cycle(nc_list& manager) {
@@ -66,11 +67,11 @@ void compute_virtual_drives(const nc_list& manager) {
 
 void request_link_table(nc_list& manager) {
     NcLinkHeader& link = manager.link;
-    if (link.request != kLinkTableRequested || manager.link_init_posted) return;
+    if (link.request != NcLinkHeader::kTableRequested || manager.link_init_posted) return;
 
     manager.link_init_posted = true;
-    link.fifo_status = static_cast<uint16_t>(manager.post({IdleCode::InitNcLink}));
-    if (link.fifo_status == RTK_OK) return;
+    link.status = static_cast<uint16_t>(manager.post({IdleCode::InitNcLink}));
+    if (link.status == RTK_OK) return;
     link.result = kLinkFifoFailed;
     link.request = 0;
     manager.link_init_posted = false;
@@ -90,12 +91,17 @@ void nc_appl_task_TK_begin_funct(void* argument) {
     }
     compute_virtual_drives(manager);
     if (!manager.cams.has_task() || !manager.io_image.running) transfer_cam_parallel_control(manager);
+    poll_safety_logger(manager);
 }
 
 void nc_link_task_TK_begin_funct(void* argument) {
     nc_list& manager = *static_cast<nc_list*>(argument);
     if (!manager.tasks.released || manager.control.stop) return;
-    request_link_table(manager);
+    if (manager.nc_link.table != nullptr) {
+        nclink_cmd_tst(manager);
+    } else {
+        request_link_table(manager);
+    }
 }
 
 void nc_appl_task_TK_begin(void* argument) {

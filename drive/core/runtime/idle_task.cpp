@@ -8,7 +8,9 @@
 #include "drive/core/model/net_phase.h"
 #include "drive/core/network/hook_tasks.h"
 #include "drive/core/runtime/idle_handlers.h"
+#include "drive/core/runtime/link_handlers.h"
 #include "drive/core/runtime/reinitialisation.h"
+#include "drive/core/runtime/safety_logger.h"
 #include "platform/kernel.h"
 #include "platform/system.h"
 
@@ -46,11 +48,18 @@ void start_one_drive(NcMod& drive, NetInitReachedStep start) {
     drive.reinit.handshake = DriveReinit::Handshake::Idle;
 }
 
+void link_table_requested(nc_list& manager) {
+    nclink_init(manager);
+    manager.link_init_posted = false;
+}
+
 void dispatch(nc_list& manager, const NcIdleTaskMsg& message) {
     const auto [code, a, b, c] = message;
     switch (code) {
         case IdleCode::MessageText:
             return handle_message_text(manager, *a.pointer<NcMsgBlock>(), b.pointer<NcMsgBlock>());
+        case IdleCode::InitNcLink: return link_table_requested(manager);
+        case IdleCode::NcLinkCommand: return nclink_cmd_exe(manager);
         case IdleCode::ReadBootState: return read_boot_state_for_reinit(*a.pointer<NcMod>());
         case IdleCode::BasisInit: return start_all_drives(manager, a.value<BasisInitState>());
         case IdleCode::NetworkInit: return start_one_drive(*a.pointer<NcMod>(), b.value<NetInitReachedStep>());
@@ -68,6 +77,7 @@ void dispatch(nc_list& manager, const NcIdleTaskMsg& message) {
         case IdleCode::ResetNetworkTrace: return handle_reset_network_trace(manager);
         case IdleCode::CreateDataModule:
             return handle_create_data_module(manager, *a.pointer<NcDataModuleRequest>(), b.pointer<NcObj>());
+        case IdleCode::ReadSafetyLogger: return read_safety_logger(manager);
         case IdleCode::ReadHardwareInfo: return rzt_read_drive_hw_info_all_ncmod(manager);
         case IdleCode::SwitchObject: return switch_object(*a.pointer<NcObj>(), b.value<NcAction>());
         default: return;

@@ -1,0 +1,216 @@
+// The NC link, as a commissioning tool uses it: it finds the table, places requests in the objects' test blocks and
+// takes axes into exclusive mode while the application holds on to its own structures.
+#include "tests/drive/support/drive_rig.h"
+
+namespace test {
+namespace {
+
+using krx::NcAction;
+using krx::NcAxisStruct;
+using krx::NcExclusiveRequest;
+using krx::NcExclusiveStatus;
+using krx::NcSubject;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+/// What the tool knows of the manager: the link header that the entry record leads to, and the table behind it.
+class Tool {
+public:
+    explicit Tool(sim::Plant& plant) : plant_(plant) {}
+
+    krx::NcLinkHeader& header() const { return *static_cast<krx::NcLinkHeader*>(plant_.entry_record()->link_header); }
+    krx::NcLinkTableHead& table() const {
+        return *reinterpret_cast<krx::NcLinkTableHead*>(krx::load_le<uint32_t>(header().table.data()));
+    }
+    std::span<krx::NcLinkEntry> entries() const {
+        return {reinterpret_cast<krx::NcLinkEntry*>(&table() + 1), table().object_count};
+    }
+    static void* structure_of(const krx::NcLinkEntry& entry) {
+        return reinterpret_cast<void*>(krx::load_le<uint32_t>(entry.structure.data()));
+    }
+
+    /// The structure that the tool is to work on, as the application's structure names it.
+    static NcAxisStruct& work_structure(const NcAxisStruct& axis) {
+        return *static_cast<NcAxisStruct*>(axis.test.work_structure);
+    }
+
+    /// Takes the axis into exclusive mode, and returns the copy that the manager now drives in its place.
+    NcAxisStruct& enter(NcAxisStruct& axis) const {
+        axis.test.exclusive_request = NcExclusiveRequest::Enter;
+        plant_.await([&] { return axis.test.work_structure != nullptr; }, 1s);
+        NcAxisStruct& copy = work_structure(axis);
+        plant_.await([&] { return copy.test.exclusive_status == NcExclusiveStatus::On; }, 1s);
+        return copy;
+    }
+
+    /// Gives the axis back, and waits until the application's structure says so.
+    void leave(NcAxisStruct& copy, const NcAxisStruct& axis) const {
+        copy.test.exclusive_request = NcExclusiveRequest::Leave;
+        plant_.await([&] { return axis.test.exclusive_status == NcExclusiveStatus::Off; }, 2s);
+    }
+
+    /// An NC action through the test block; its result once it is no longer requested, or after a second.
+    uint16_t act(krx::NcTestBlock& test, NcSubject subject, NcAction action) const {
+        test.subject = static_cast<uint16_t>(subject);
+        test.action = static_cast<uint16_t>(action);
+        test.action_result = 0xFFFF;
+        test.action_request = 1;
+        static_cast<void>(plant_.run_until([&] { return test.action_request == 0; }, 1s));
+        return test.action_result;
+    }
+
+private:
+    sim::Plant& plant_;
+};
+
+class NcLink : public DriveTest {
+protected:
+    /// An axis of the application, switched on and homed.
+    motion::Axis ready_axis(uint8_t node) {
+        constexpr auto kOk = krx::NcIfResult::Ok;
+        const motion::Axis axis = use_axis(node);
+        plant.await([&] { return axis.init() == kOk; }, 1s);
+        plant.await([&] { return axis->global.initialised != 0; }, 1s);
+        plant.await([&] { return axis.switch_on() == kOk; }, 1s);
+        plant.await([&] { return axis->controller.on != 0; }, 1s);
+        plant.await([&] { return axis.home(0) == kOk; }, 1s);
+        plant.await([&] { return axis->homing.done != 0 && axis.standing(); }, 1s);
+        return axis;
+    }
+
+    Tool tool{plant};
+};
+
+TEST_F(NcLink, PublishesATableOfEveryObject) {
+    plant.boot({.drives = 2});
+    const auto* header = reinterpret_cast<const uint8_t*>(&tool.header());
+    EXPECT_THAT(std::span(header + 14, 4), ElementsAre(0x98, 0xBA, 0xDC, 0xFE));
+    EXPECT_EQ(tool.table().object_count, 20);
+    EXPECT_EQ(tool.table().init_error, 0);
+
+    const krx::NcLinkEntry& second_drive = tool.entries()[9];
+    EXPECT_EQ(second_drive.type, krx::NcObjType::Axis);
+    EXPECT_EQ(second_drive.node, 2);
+    EXPECT_EQ(second_drive.drive_kind, krx::NcDriveKind{0x8001});
+    EXPECT_EQ(Tool::structure_of(second_drive), &axis(2));
+    EXPECT_EQ(tool.entries()[13].type, krx::NcObjType::VirtualAxis);
+    EXPECT_EQ(tool.entries()[18].type, krx::NcObjType::Trace);
+    EXPECT_EQ(tool.entries()[18].drive_kind, krx::NcDriveKind{0});
+    EXPECT_EQ(tool.entries()[19].type, krx::NcObjType::Manager);
+
+    // The tool shows the interface's information records: their idents are marked.
+    const auto role_of = [&](uint32_t ident) {
+        for (const auto& entry : manager().trace.entries()) {
+            if (entry.ident == ident) return static_cast<int>(entry.role);
+        }
+        return -1;
+    };
+    EXPECT_EQ(role_of(1'006'000), 1);
+    EXPECT_EQ(role_of(1'006'002), 1);
+    EXPECT_EQ(role_of(1'006'510), 1);
+    EXPECT_EQ(role_of(1'001'286), 2);
+}
+
+TEST_F(NcLink, DrivesACopyOfAnExclusiveAxisAndGivesTheApplicationItsStatusBack) {
+    plant.boot({.drives = 1});
+    const motion::Axis application = use_axis(1);
+    NcAxisStruct& own = *application;
+
+    NcAxisStruct& copy = tool.enter(own);
+    ASSERT_NE(&copy, &own);
+    EXPECT_EQ(copy.test.exclusive_request, NcExclusiveRequest::None);
+    EXPECT_EQ(own.test.exclusive_status, NcExclusiveStatus::Busy);
+    EXPECT_THAT(log_texts(), Contains(HasSubstr("NC Test Exclusive Mode ON")));
+
+    // The tool commands the copy; the application's structure is not driven.
+    EXPECT_EQ(tool.act(copy.test, NcSubject::Global, NcAction::Init), 0);
+    plant.await([&] { return copy.global.initialised != 0; }, 1s);
+    EXPECT_EQ(tool.act(copy.test, NcSubject::Controller, NcAction::SwitchOn), 0);
+    plant.await([&] { return copy.controller.on != 0; }, 1s);
+    EXPECT_EQ(own.controller.on, 0);
+    EXPECT_EQ(own.global.initialised, 0);
+
+    tool.leave(copy, own);
+    EXPECT_EQ(&axis(1), &own);
+    EXPECT_EQ(own.controller.on, 1);
+    EXPECT_EQ(own.global.initialised, 1);
+    EXPECT_THAT(log_texts(), Contains("Axis1: NC Test Exclusive Mode OFF"));
+
+    // The application commands its axis again, and the copy is free for the next one.
+    plant.await([&] { return application.switch_off() == krx::NcIfResult::Ok; }, 1s);
+    plant.await([&] { return own.controller.on == 0; }, 1s);
+    EXPECT_EQ(&tool.enter(own), &copy);
+}
+
+TEST_F(NcLink, LeavingDuringAMovementStopsTheAxis) {
+    plant.boot({.drives = 1});
+    const motion::Axis application = ready_axis(1);
+    NcAxisStruct& own = *application;
+    NcAxisStruct& copy = tool.enter(own);
+
+    copy.basis_move.target = 1'000'000;
+    copy.basis_move.speed1 = copy.basis_move.speed2 = 2000;
+    EXPECT_EQ(tool.act(copy.test, NcSubject::DiscreteMove1, NcAction::InitAndStart), 0);
+    plant.await([&] { return copy.monitor.speed == 2000; }, 1s);
+
+    tool.leave(copy, own);
+    EXPECT_EQ(own.move.kind, krx::NcMoveKind::Standstill);
+    EXPECT_GT(own.monitor.position, 0);
+    EXPECT_LT(own.monitor.position, 1'000'000);
+    plant.run_for(100ms);
+    EXPECT_EQ(own.monitor.speed, 0);
+    for (const krx::NcObj& object : drive_record(1).objects) EXPECT_FALSE(object.access.exclusive);
+}
+
+TEST_F(NcLink, HasTenCopiesAndCommandsOnlyExclusiveAxes) {
+    plant.boot({.drives = 4, .channels = 3});
+    std::vector<NcAxisStruct*> axes;
+    for (uint8_t node = 1; node <= 4; ++node) {
+        for (uint8_t channel = 1; channel <= 3; ++channel) axes.push_back(&*use_axis(node, channel));
+    }
+    for (size_t index = 0; index < 11; ++index) axes[index]->test.exclusive_request = NcExclusiveRequest::Enter;
+    plant.run_for(2s);
+    for (size_t index = 0; index < 10; ++index) {
+        EXPECT_EQ(Tool::work_structure(*axes[index]).test.exclusive_status, NcExclusiveStatus::On) << index;
+    }
+    EXPECT_EQ(axes[10]->test.exclusive_status, NcExclusiveStatus{10911});
+    EXPECT_EQ(axes[10]->test.exclusive_request, NcExclusiveRequest{0xFFFF});
+
+    // An action on an axis that the tool does not have is refused, and stays requested.
+    krx::NcTestBlock& test = axes[11]->test;
+    for (int round = 0; round < 2; ++round) {
+        test.subject = static_cast<uint16_t>(NcSubject::Controller);
+        test.action = static_cast<uint16_t>(NcAction::SwitchOn);
+        test.action_result = 0;
+        test.action_request = 1;
+        plant.await([&] { return test.action_result != 0; }, 1s);
+        EXPECT_EQ(test.action_result, 10910);
+        EXPECT_EQ(test.action_request, 1);
+    }
+    EXPECT_EQ(axes[11]->controller.on, 0);
+}
+
+TEST_F(NcLink, ATimeIsWaitedForWhenTheToolWorksOnTheApplicationsStructure) {
+    plant.boot({.drives = 1});
+    NcAxisStruct& own = *use_axis(1);
+    own.test_options.work_in_place = 1;
+    own.test.exclusive_request = NcExclusiveRequest::Enter;
+    plant.await([&] { return own.test.exclusive_status == NcExclusiveStatus::Busy; }, 1s);
+    EXPECT_EQ(&Tool::work_structure(own), &own);
+    plant.run_for(3900ms);
+    EXPECT_EQ(own.test.exclusive_status, NcExclusiveStatus::Busy);
+    plant.await([&] { return own.test.exclusive_status == NcExclusiveStatus::On; }, 1s);
+    EXPECT_EQ(own.test.exclusive_request, NcExclusiveRequest::None);
+
+    EXPECT_EQ(tool.act(own.test, NcSubject::Global, NcAction::Init), 0);
+    plant.await([&] { return own.global.initialised != 0; }, 1s);
+
+    own.test.exclusive_request = NcExclusiveRequest::Leave;
+    plant.await([&] { return own.test.exclusive_status == NcExclusiveStatus::Off; }, 10s);
+    EXPECT_EQ(own.test.exclusive_request, NcExclusiveRequest::None);
+    EXPECT_EQ(&axis(1), &own);
+}
+
+}  // namespace
+}  // namespace test
