@@ -50,7 +50,7 @@ void make_ready(sim::Plant& plant, const motion::Axis& axis) {
 void show_excerpt(const std::filesystem::path& file, int every_nth_line) {
     std::ifstream csv(file);
     expect(csv.is_open(), "the CSV file exists");
-    say("Every %dth line of %s:", every_nth_line, file.c_str());
+    say("Every %dth line of %s:", every_nth_line, file.filename().c_str());
     std::string line;
     for (int number = 0; std::getline(csv, line); ++number) {
         if (number % every_nth_line == 0) say("    %s", line.c_str());

@@ -52,7 +52,7 @@ void play(const std::filesystem::path& out) {
     };
     configure(trace, first, second);
     save(NcSubject::TraceConfig, "the configuration is saved");
-    demo::say("Two axes are homed, and the trace's configuration is in %s.", (out / "axes.mtc").c_str());
+    demo::say("Two axes are homed, and the trace's configuration is in axes.mtc.");
 
     demo::issue(plant, "the trace starts", [&] { return trace.action(NcSubject::Trace, NcAction::StartAndSave); });
     plant.run_for(300ms);
@@ -61,8 +61,7 @@ void play(const std::filesystem::path& out) {
     plant.run_for(200ms);
     demo::issue(plant, "Axis2 moves", [&] { return second.move(-4'000, 10'000); });
     demo::await(plant, trace, "the recording is saved", trace->data_object.done);
-    demo::say("The recording has ended: %d bytes in %s.", static_cast<int>(file_size(out / "axes.bin")),
-              (out / "axes.bin").c_str());
+    demo::say("The recording has ended: %d bytes in axes.bin.", static_cast<int>(file_size(out / "axes.bin")));
 
     trace->data_object.format = NcDataObjectFormat::Csv;
     save(NcSubject::Trace, "the recording is exported");
