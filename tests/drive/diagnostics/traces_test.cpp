@@ -82,6 +82,27 @@ TEST_F(DiagnosticsTraces, ATraceIsConfiguredStartedAndStored) {
     EXPECT_EQ(library().ncalloc(0x8000, 1, 12, 2).result, krx::NcIfResult{10703});
 }
 
+TEST_F(DiagnosticsTraces, RepeatedTracesAndFailuresHoldNoMoreMemory) {
+    document(2);
+    const auto cycle = [&](int second) {
+        plant.clock().set_real_time(std::chrono::seconds(1'715'947'200 + second));
+        EXPECT_EQ(create(configuration()), 0);
+        EXPECT_EQ(load(), 0);
+        document(8);
+        finish();
+        for (const uint32_t action : {10, 12}) document(action);
+        EXPECT_EQ(ask(13).number(), 32767);
+        EXPECT_EQ(ask(3, 1).number(), 32758);
+    };
+    cycle(0);
+    const size_t blocks = plant.heap().blocks();
+    const size_t bytes = plant.heap().bytes();
+    for (int second = 1; second <= 3; ++second) cycle(second);
+    EXPECT_EQ(modules_ending_with("$j").size(), 4U);
+    EXPECT_EQ(plant.heap().blocks(), blocks);
+    EXPECT_EQ(plant.heap().bytes(), bytes);
+}
+
 TEST_F(DiagnosticsTraces, StopEndsItsOwnTraceAndTheApplications) {
     prepare(configuration("5"));
     document(8);
