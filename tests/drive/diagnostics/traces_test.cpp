@@ -146,6 +146,17 @@ TEST_F(DiagnosticsTraces, AStoredConfigurationNamesItsFile) {
               "<?xml version='1.0'?><Trace A='1'> <FileDescription Name=\"a&amp;b&amp;&quot;&lt;.mtc\" />\n</Trace>");
     expect_well_formed(text);
 
+    const std::pair<const char*, const char*> roots[] = {
+        {"<Trace B='a>b' C=\"/>\"></Trace>", "<Trace B='a>b' C=\"/>\"> <FileDescription Name=\"f\" /></Trace>"},
+        {"<Trace B='1'/>\n", "<Trace B='1'> <FileDescription Name=\"f\" /></Trace>\n"},
+        {"<Trace/>", "<Trace> <FileDescription Name=\"f\" /></Trace>"},
+    };
+    for (const auto& [given, stored] : roots) {
+        ASSERT_EQ(create(given, "roots", "f"), 0) << given;
+        EXPECT_EQ(module_text("roots"), stored);
+        expect_well_formed(module_text("roots"));
+    }
+
     ASSERT_EQ(create("<Trace></Trace>", "cfg", std::string(100, 'n')), 0);
     EXPECT_THAT(values_of(module_text("cfg"), "Name"), ElementsAre(std::string(79, 'n')));
 }
@@ -163,6 +174,7 @@ TEST_F(DiagnosticsTraces, CreateRefusesWhatItCannotStore) {
     EXPECT_EQ(create("text"), 32418);
     EXPECT_EQ(create("<Other/>"), 32419);
     EXPECT_EQ(create("<Trace "), 32419);
+    EXPECT_EQ(create("<Trace A></Trace>"), 32419);
     EXPECT_EQ(create("<Trace></Trace>", "krx10cfg"), 32133);
 
     // The description adds 33 characters.
