@@ -60,13 +60,21 @@ bool describe_configuration(VdgCall& call, XmlDocument& xml, std::string_view so
     if (source.size() > kDocumentBufferSize) return call.fail(VdgMemoryAllocFailed);
     auto reader = init_xml_mtc(source, call.status);
     if (!reader) return false;
+    // Past the root's attributes, so that a '>' in one of their values is not taken for the end of its tag.
+    while (nc_xmlAttrNext_GetData(*reader)) {
+    }
+    const size_t tag_end = reader->position;
+    const bool empty_root = source.substr(tag_end).starts_with("/>");
     const auto behind_root = nc_xmlElAct_PtrAfterLineEnd(*reader);
-    if (!behind_root) return call.fail(MtcElementInvalid);
+    if (reader->malformed || !behind_root) return call.fail(MtcElementInvalid);
 
-    xml.markup(source.substr(0, *behind_root));
+    // An empty root is opened to take the description.
+    xml.markup(source.substr(0, empty_root ? tag_end : *behind_root));
+    if (empty_root) xml.markup(">");
     xml.markup(" <FileDescription");
     xml.text("Name", file_name, XmlDocument::Entities::Kept);
     xml.markup(" />");
+    if (empty_root) xml.markup("</Trace>");
     xml.markup(source.substr(*behind_root));
     return (xml.complete() && xml.view().size() <= kDocumentBufferSize) || call.fail(VdgMemoryAllocFailed);
 }

@@ -117,7 +117,10 @@ TEST_F(DiagnosticsDocuments, WrappedErrorRingsComeOutWholeBeyondTheDocumentBuffe
         each += list;
     }
     EXPECT_GT(each.size(), 10240U);
+    const uint32_t allocations = plant.faults().calls("SM_malloc");
     EXPECT_EQ(document(4), each);
+    // The text doubles its room as it grows, and is copied into the output once.
+    EXPECT_EQ(plant.faults().calls("SM_malloc") - allocations, 2U);
 
     plant.faults().fail("SM_malloc");
     EXPECT_EQ(ask(4).number(), 32756);

@@ -82,6 +82,27 @@ TEST_F(DiagnosticsTraces, ATraceIsConfiguredStartedAndStored) {
     EXPECT_EQ(library().ncalloc(0x8000, 1, 12, 2).result, krx::NcIfResult{10703});
 }
 
+TEST_F(DiagnosticsTraces, RepeatedTracesAndFailuresHoldNoMoreMemory) {
+    document(2);
+    const auto cycle = [&](int second) {
+        plant.clock().set_real_time(std::chrono::seconds(1'715'947'200 + second));
+        EXPECT_EQ(create(configuration()), 0);
+        EXPECT_EQ(load(), 0);
+        document(8);
+        finish();
+        for (const uint32_t action : {10, 12}) document(action);
+        EXPECT_EQ(ask(13).number(), 32767);
+        EXPECT_EQ(ask(3, 1).number(), 32758);
+    };
+    cycle(0);
+    const size_t blocks = plant.heap().blocks();
+    const size_t bytes = plant.heap().bytes();
+    for (int second = 1; second <= 3; ++second) cycle(second);
+    EXPECT_EQ(modules_ending_with("$j").size(), 4U);
+    EXPECT_EQ(plant.heap().blocks(), blocks);
+    EXPECT_EQ(plant.heap().bytes(), bytes);
+}
+
 TEST_F(DiagnosticsTraces, StopEndsItsOwnTraceAndTheApplications) {
     prepare(configuration("5"));
     document(8);
@@ -125,6 +146,17 @@ TEST_F(DiagnosticsTraces, AStoredConfigurationNamesItsFile) {
               "<?xml version='1.0'?><Trace A='1'> <FileDescription Name=\"a&amp;b&amp;&quot;&lt;.mtc\" />\n</Trace>");
     expect_well_formed(text);
 
+    const std::pair<const char*, const char*> roots[] = {
+        {"<Trace B='a>b' C=\"/>\"></Trace>", "<Trace B='a>b' C=\"/>\"> <FileDescription Name=\"f\" /></Trace>"},
+        {"<Trace B='1'/>\n", "<Trace B='1'> <FileDescription Name=\"f\" /></Trace>\n"},
+        {"<Trace/>", "<Trace> <FileDescription Name=\"f\" /></Trace>"},
+    };
+    for (const auto& [given, stored] : roots) {
+        ASSERT_EQ(create(given, "roots", "f"), 0) << given;
+        EXPECT_EQ(module_text("roots"), stored);
+        expect_well_formed(module_text("roots"));
+    }
+
     ASSERT_EQ(create("<Trace></Trace>", "cfg", std::string(100, 'n')), 0);
     EXPECT_THAT(values_of(module_text("cfg"), "Name"), ElementsAre(std::string(79, 'n')));
 }
@@ -142,6 +174,7 @@ TEST_F(DiagnosticsTraces, CreateRefusesWhatItCannotStore) {
     EXPECT_EQ(create("text"), 32418);
     EXPECT_EQ(create("<Other/>"), 32419);
     EXPECT_EQ(create("<Trace "), 32419);
+    EXPECT_EQ(create("<Trace A></Trace>"), 32419);
     EXPECT_EQ(create("<Trace></Trace>", "krx10cfg"), 32133);
 
     // The description adds 33 characters.
