@@ -141,7 +141,8 @@ void set_net_phase(NcMod& drive, NetPhase phase) {
     write_info_net_trace_pardat1B(drive, TraceScope::Drive, 0, 0, NetTraceCode::NetPhase, static_cast<uint8_t>(phase));
 
     const std::lock_guard lock(drive.manager->locks.global_data);
-    drive.phase.cyclic_service = phase == NetPhase::Running;
+    // From the cyclic set-up on, the drive is served through its frames.
+    drive.phase.cyclic_service = phase > NetPhase::ChangingToSystem;
     drive.phase.initialised = phase == NetPhase::Running;
     drive.phase.detailed = phase;
     switch (phase) {
