@@ -141,7 +141,9 @@ void set_net_phase(NcMod& drive, NetPhase phase) {
     write_info_net_trace_pardat1B(drive, TraceScope::Drive, 0, 0, NetTraceCode::NetPhase, static_cast<uint8_t>(phase));
 
     const std::lock_guard lock(drive.manager->locks.global_data);
-    drive.phase.cyclic_service = phase == NetPhase::Running;
+    // The cyclic set-up starts serving the drive through its frames, and the phases up to running keep that.
+    if (phase == NetPhase::Running) drive.phase.cyclic_service = true;
+    if (phase == NetPhase::Stopped || phase == NetPhase::Reinitialising) drive.phase.cyclic_service = false;
     drive.phase.initialised = phase == NetPhase::Running;
     drive.phase.detailed = phase;
     switch (phase) {

@@ -29,6 +29,8 @@ void trace_error_answer(NcMod& drive, const AcycTransfer& transfer, const AcycTe
                      response.counter, transfer.extra, request.channel());
         return;
     }
+    // A refused firmware segment is told by the download's error record, and would only crowd the trace.
+    if (request.par_id == DrvParId::WriteSegment && is_bulk_segment(drive, request.par_id)) return;
     if (transfer.untraced || (request.par_id == DrvParId::ReadSegment && is_bulk_segment(drive, request.par_id))) {
         trace_telegram(drive, request_ident(drive, request), request, transfer.extra);
     }

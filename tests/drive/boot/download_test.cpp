@@ -42,6 +42,17 @@ TEST_F(Download, ReplacesWhatDiffersAndNothingElse) {
     EXPECT_EQ(plant.modules().find("krx10sys")->attachments, 0U);
 }
 
+TEST_F(Download, LeavesItsSegmentsOutOfTheTraceButNotThoseOfDataBlocks) {
+    plant.install(sim::data_block_list_module("blocks", 1, 1711, Blob(300, 7)));
+    add(1, outdate_system);
+    plant.boot();
+
+    ASSERT_EQ(plant.drive(1).firmware.system(), plant.project.firmware(FirmwareKind::System));
+    ASSERT_GE(plant.drive(1).requests_for(1070).size(), 3U);
+    // The one full segment of the data block, asked and answered.
+    EXPECT_EQ(net_trace(1070).size(), 2U);
+}
+
 TEST_F(Download, WaitsForAllBurnsAtOnce) {
     for (uint8_t node = 1; node <= 8; ++node) add(node, outdate_system);
     plant.boot();

@@ -208,6 +208,13 @@ TEST_F(Acyclic, TracesWhatIsOfInterest) {
     EXPECT_THAT(traced(), IsEmpty());
     read(DrvParId{1060});  // Refused, for no block is open.
     EXPECT_THAT(traced(), ElementsAre(Pair(kReadRequest, 1060), Pair(kReadResponse, 65535)));
+
+    // Before cyclic operation the written segments are firmware, and stay out even when refused.
+    record().phase.cyclic_service = false;
+    EXPECT_FALSE(plant.call([&] { return access().write(DrvParId{1070}, int32_t{5}); }));
+    EXPECT_THAT(traced(), IsEmpty());
+    read(DrvParId{1060});
+    EXPECT_THAT(traced(), ElementsAre(Pair(kReadRequest, 1060), Pair(kReadResponse, 65535)));
 }
 
 using Blocks = Channels;
