@@ -38,7 +38,10 @@ constexpr uint16_t kStartAndSave = 601;
 constexpr uint16_t kRead = 265;
 constexpr uint16_t kDownload = 339;
 
-constexpr size_t kBlockSize = 700;  ///< Three segments.
+constexpr size_t kBlockSize = 700;
+
+/// Longer than four of the longest delays of telegrams in a row.
+constexpr sim::Duration kSettlingTime = 2s;  ///< Three segments.
 
 /// What belongs to one drive's axis while the day lasts. The manager keeps pointers into it.
 struct AxisStore {
@@ -256,6 +259,8 @@ void Day::end_the_faults() {
         drive(node).power_on();
         plug_in_at_[node - 1].reset();
     }
+    // Answers that were held back still arrive, and movements that were under way come to their end.
+    rig_.plant.run_for(kSettlingTime);
 }
 
 void Day::find_claims(const Note& note) {
@@ -355,18 +360,28 @@ void Day::expect_every_axis_homes_and_moves() {
     }
     const auto index = [](const motion::Axis& each) { return each->header.object->drive->node - 1; };
 
-    have_each_axis("the init", [](const motion::Axis& each) { return each.init(); });
-    await_each_axis("the init", [](const motion::Axis& each) { return each->global.initialised != 0; });
-    have_each_axis("switching on", [](const motion::Axis& each) { return each.switch_on(); });
-    await_each_axis("switching on", [](const motion::Axis& each) { return each->controller.on != 0; });
-    have_each_axis("homing", [&](const motion::Axis& each) { return each.home(homes[index(each)]); });
-    await_each_axis("homing", [&](const motion::Axis& each) {
-        return each->homing.done != 0 && each.standing() && each->monitor.position == homes[index(each)];
-    });
-    have_each_axis("the move", [&](const motion::Axis& each) { return each.move(targets[index(each)], 5000); });
-    await_each_axis("the move", [&](const motion::Axis& each) {
-        return each->basis_move.in_position != 0 && each->monitor.position == targets[index(each)];
-    });
+    const struct {
+        std::string_view what;
+        std::function<NcIfResult(const motion::Axis&)> action;
+        std::function<bool(const motion::Axis&)> done;
+    } steps[] = {
+        {"the init", &motion::Axis::init, [](const motion::Axis& each) { return each->global.initialised != 0; }},
+        {"switching on", &motion::Axis::switch_on, [](const motion::Axis& each) { return each->controller.on != 0; }},
+        {"homing", [&](const motion::Axis& each) { return each.home(homes[index(each)]); },
+         [&](const motion::Axis& each) {
+             return each->homing.done != 0 && each.standing() && each->monitor.position == homes[index(each)];
+         }},
+        {"the move", [&](const motion::Axis& each) { return each.move(targets[index(each)], 5000); },
+         [&](const motion::Axis& each) {
+             return each->basis_move.in_position != 0 && each->monitor.position == targets[index(each)];
+         }},
+    };
+    for (const auto& step : steps) {
+        have_each_axis(step.what, step.action);
+        if (testing::Test::HasFailure()) return;
+        await_each_axis(step.what, step.done);
+        if (testing::Test::HasFailure()) return;
+    }
     for (const motion::Axis& each : axes_) EXPECT_THAT(errors_of(*each), testing::IsEmpty());
 }
 
