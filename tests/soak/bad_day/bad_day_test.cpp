@@ -38,10 +38,10 @@ constexpr uint16_t kStartAndSave = 601;
 constexpr uint16_t kRead = 265;
 constexpr uint16_t kDownload = 339;
 
-constexpr size_t kBlockSize = 700;
+constexpr size_t kBlockSize = 700;  ///< Three segments.
 
 /// Longer than four of the longest delays of telegrams in a row.
-constexpr sim::Duration kSettlingTime = 2s;  ///< Three segments.
+constexpr sim::Duration kSettlingTime = 2s;
 
 /// What belongs to one drive's axis while the day lasts. The manager keeps pointers into it.
 struct AxisStore {
@@ -326,6 +326,7 @@ void Day::expect_nothing_claimed() {
     (void)rig_.plant.run_until([&] { return settled(); }, 100ms);
     EXPECT_EQ(what_is_claimed(), "");
     EXPECT_EQ(files().open_files(), 0U);
+    EXPECT_EQ(rig_.plant.modules().loose_blocks(), 0U);
 }
 
 void Day::have_each_axis(std::string_view what, const std::function<NcIfResult(const motion::Axis&)>& action) {
@@ -386,7 +387,7 @@ void Day::expect_every_axis_homes_and_moves() {
 }
 
 TEST(BadDay, EveryDriveComesBackAndEveryAxisHomesAndMoves) {
-    soak::for_each_case({.short_run = 3, .long_run = 240}, [](uint32_t seed) {
+    soak::for_each_case({.short_run = 8, .long_run = 240}, [](uint32_t seed) {
         Day day(seed);
         day.begin();
         day.disturb();
