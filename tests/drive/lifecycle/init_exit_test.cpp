@@ -311,5 +311,27 @@ TEST_F(LifeCycle, ExitEndsEveryTaskAndWithdrawsTheManager) {
                                                                "Krx10GlVarCritS", "Krx10NwcCritS"}));
 }
 
+TEST(Exit, EndsTheTasksSoThatNoneIsLeftPostingToOneThatHasGone) {
+    // A deletion that fails leaves its task behind, and so tells which task was the nth to go.
+    const char* const order[] = {"Krx10NcLinkTask", "Krx10CyclicTC1", "Krx10NcIdleTask", "Krx10NetCycSIOS",
+                                 "Krx10CamTrfTsk"};
+    for (uint32_t nth = 1; nth <= std::size(order); ++nth) {
+        SCOPED_TRACE(nth);
+        DriveRig rig;
+        Plant& plant = rig.plant;
+        plant.symbols().hide("cypDeleteDynamicProg");
+        plant.project.configuration.parallel_cam_transfer = 1;
+        plant.project.configuration.cam_task_class = 2;
+        plant.boot({.drives = 1});
+        ASSERT_EQ(plant.tasks().size(), std::size(order));
+
+        plant.faults().fail("RtkDeleteTask", nth);
+        EXPECT_EQ(plant.manager_module().exit(), 0);
+        std::vector<std::string> left;
+        for (const sim::TaskInfo& task : plant.tasks()) left.push_back(task.name);
+        EXPECT_THAT(left, ElementsAre(order[nth - 1]));
+    }
+}
+
 }  // namespace
 }  // namespace test

@@ -114,6 +114,16 @@ TEST_F(SafetyLogger, ReportsAnEventOfTheWholeDriveIntoItsAxesWithSafetyData) {
     EXPECT_EQ(net_trace(183).size(), 3U);
 }
 
+TEST_F(SafetyLogger, AsksTheIdleTaskAgainAfterAFullFifo) {
+    boot();
+    plant.faults().fail("RtkWriteFifo", 1, 3);
+    write("IF3.ST1.SS1:", safety_record(0xC40C, 1));
+    settle();
+    EXPECT_EQ(plant.faults().injected().size(), 3U);
+    EXPECT_THAT(errors(1, 1), ElementsAre(ErrorRecord{35012, 1}));
+    EXPECT_EQ(net_trace(183).size(), 1U);
+}
+
 TEST_F(SafetyLogger, SkipsWhatItCannotUnderstandAndGoesOn) {
     boot();
     const std::string good = safety_record(0xC40C, 7);
