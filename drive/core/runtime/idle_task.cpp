@@ -48,8 +48,10 @@ void start_one_drive(NcMod& drive, NetInitReachedStep start) {
     drive.reinit.handshake = DriveReinit::Handshake::Idle;
 }
 
+/// The request is answered with the table or with the reason why there is none, and is not posted again.
 void link_table_requested(nc_list& manager) {
     nclink_init(manager);
+    manager.link.request = 0;
     manager.link_init_posted = false;
 }
 

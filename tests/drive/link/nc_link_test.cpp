@@ -112,6 +112,22 @@ TEST_F(NcLink, PublishesATableOfEveryObject) {
     EXPECT_EQ(role_of(1'001'286), 2);
 }
 
+TEST_F(NcLink, TellsWhyThereIsNoTableAndAnswersTheToolsRequestOnce) {
+    sim::Module& module = plant.open_manager({.drives = 1});
+    ASSERT_EQ(module.init(0), 0);
+    plant.faults().fail("SM_malloc");
+    ASSERT_EQ(module.init(1), 0);
+    EXPECT_EQ(tool.header().result, 10901);
+    EXPECT_NE(tool.header().status, 0);
+    EXPECT_THAT(tool.header().table, ElementsAre(0, 0, 0, 0));
+
+    tool.header().request = 1;
+    plant.await([&] { return tool.header().request == 0; }, 5s);
+    EXPECT_EQ(tool.header().result, 10901);
+    plant.run_for(100ms);
+    EXPECT_FALSE(manager().link_init_posted);
+}
+
 TEST_F(NcLink, DrivesACopyOfAnExclusiveAxisAndGivesTheApplicationItsStatusBack) {
     plant.boot({.drives = 1});
     const motion::Axis application = use_axis(1);
