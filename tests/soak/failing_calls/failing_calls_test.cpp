@@ -4,6 +4,8 @@
 // which counts as stated.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,9 +13,6 @@
 #include <cstdlib>
 #include <map>
 #include <system_error>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "tests/soak/failing_calls/scenario.h"
 #include "tests/soak/support/soak.h"
@@ -37,8 +36,7 @@ struct Row {
 
 const Row kRows[] = {
     {"RecordingWithExport", recording_with_export, {7, 1}, true},
-    {"ManagerLoadAndBoot", manager_load_and_boot, {97, 1}},
-    {"AxisMove", axis_move, {41, 1}},
+    {"ManagerLoadBootAndMove", manager_load_boot_and_move, {47, 1}},
     {"BlockTransfer", block_transfer, {29, 1}},
     {"DriveTrace", drive_trace, {37, 1}},
 };
@@ -57,8 +55,8 @@ constexpr FatalEnd kFatalEnds[] = {
     {"SM_malloc", "KRX10MAN: out of memory"},
     // The recorder's lock cannot be made.
     {"RtkCreateCriticalSection", "RtkCreateCriticalSection() <"},
-    // While the recorder is being mapped, its exceptions reach the handler through the loader, which keeps them, so
-    // that the handler names the library alone.
+    // An exception that leaves the recorder's static constructors passes into the loader, and the handler is reached
+    // without it: it then names the library alone.
     {"tlsf_malloc", "QvTrace"},
     {"tlsf_calloc", "QvTrace"},
     {"RtkCreateCriticalSection", "QvTrace"},
@@ -95,8 +93,8 @@ bool ends_in_the_fatal_error_handler(std::string_view failure, const std::vector
         kFatalEnds, [&](const FatalEnd& end) { return end.call == injected.back() && text.starts_with(end.text); });
 }
 
-void expect_nothing_more_left(const Leftovers& left, const Leftovers& expected, const std::vector<std::string>& injected,
-                              const std::string& failed) {
+void expect_nothing_more_left(const Leftovers& left, const Leftovers& expected,
+                              const std::vector<std::string>& injected, const std::string& failed) {
     // The stand-in keeps a file open whose closing it has failed.
     const auto failed_closes = static_cast<size_t>(std::ranges::count(injected, "FileClose"));
     EXPECT_LE(left.heap_blocks, expected.heap_blocks) << failed << " leaks memory";

@@ -1,9 +1,10 @@
-// The drive manager as a motion library uses it: INIT and the start-up of the drives, then a movement, a transfer or a
+// The drive manager as a motion library uses it: INIT, the start-up of the drives and a movement; or a transfer or a
 // multi-axis trace on drives that have started.
+#include <algorithm>
+#include <array>
 #include <sstream>
 
 #include "drive/core/support/text.h"
-
 #include "sim/services/files.h"
 #include "sim/services/module_store.h"
 #include "tests/drive/support/drive_rig.h"
@@ -46,7 +47,8 @@ protected:
     /// Notes what the error log has received since the last call.
     void note_log(Stated& stated) {
         const std::vector<sim::ErrorLogEntry>& log = plant().error_log();
-        for (; log_seen_ < log.size(); ++log_seen_) stated.push_back("error log " + testing::PrintToString(log[log_seen_]));
+        for (; log_seen_ < log.size(); ++log_seen_)
+            stated.push_back("error log " + testing::PrintToString(log[log_seen_]));
     }
 
     /// Notes the object's errors and warnings, which it acknowledges.
@@ -99,7 +101,8 @@ protected:
     size_t log_seen_ = 0;
 };
 
-class LoadAndBoot final : public ManagerScenario {
+/// Load and boot are failed together with the movement after them, which must then fail in the open too.
+class LoadBootAndMove final : public ManagerScenario {
 public:
     using ManagerScenario::ManagerScenario;
 
@@ -114,43 +117,47 @@ public:
         note_log(stated);
         if (!rig_.published()) return "no manager is published";
 
+        // An error of the INIT, which every axis shows, keeps the drives from starting.
+        const std::array axes{rig_.use_axis(1), rig_.use_axis(2)};
         const krx::NcManagerStartup& startup = plant().manager_status().startup;
-        plant().await([&] { return startup.done != 0; }, 600s);
+        const auto init_failed = [&] {
+            return std::ranges::all_of(axes, [](const motion::Axis& axis) { return axis.error().has_value(); });
+        };
+        plant().await([&] { return startup.done != 0 || init_failed(); }, 600s);
+        const bool started = startup.done != 0;
         plant().run_for(10ms);
         note_log(stated);
 
         std::ostringstream result;
-        const motion::Manager library = rig_.library();
-        note_errors(library.manager_object().value(), "manager", stated);
+        note_errors(rig_.library().manager_object().value(), "manager", stated);
         for (uint8_t node = 1; node <= 2; ++node) {
-            const motion::Axis axis = rig_.use_axis(node);
+            const motion::Axis& axis = axes[node - 1];
             note_errors(axis, "axis " + std::to_string(node), stated);
             result << "axis " << int{node} << ": network " << int{axis->network.initialised} << ", phase "
                    << static_cast<int>(axis->network.phase) << "\n";
         }
+        if (started) result << move(axes[1], stated);
+        note_log(stated);
         return result.str();
     }
-};
 
-class Move final : public ManagerScenario {
-public:
-    using ManagerScenario::ManagerScenario;
-
-    void prepare() override { boot(1); }
-
-    std::string act(Stated& stated) override {
-        const motion::Axis axis = rig_.use_axis(1);
+private:
+    /// Its global init, switching on, homing and a movement.
+    std::string move(const motion::Axis& axis, Stated& stated) {
         const bool moved = act_on(axis, "global init", 4, 512, stated) &&
                            act_on(axis, "switching on", 105, 258, stated) &&
-                           issue("homing", [&] { return axis.home(100); }, stated) &&
-                           settle(axis, "homing", [&] { return axis->homing.done != 0 && axis.standing(); }, stated) &&
+                           issue(
+                               "homing", [&] { return axis.home(100); }, stated) &&
+                           settle(
+                               axis, "homing", [&] { return axis->homing.done != 0 && axis.standing(); }, stated) &&
                            command(axis, "homing", stated) &&
-                           issue("move", [&] { return axis.move(600, 5000); }, stated) &&
-                           settle(axis, "move", [&] { return axis->basis_move.in_position != 0; }, stated);
-        note_log(stated);
+                           issue(
+                               "move", [&] { return axis.move(600, 5000); }, stated) &&
+                           settle(
+                               axis, "move", [&] { return axis->basis_move.in_position != 0; }, stated);
         if (!moved) return {};
         return "in position at " + std::to_string(axis->monitor.position) + ", drive at " +
-               std::to_string(plant().drive(1).channel().axis.position());
+               std::to_string(plant().drive(2).channel().axis.position());
     }
 };
 
@@ -175,8 +182,8 @@ public:
         const sim::Blob in_drive = plant().drive(1).parameters().bytes(1711, sim::ParameterStore::Index{3, 4});
         const std::optional<std::string> back = files().read(kDevice, "back");
         const auto as_sent = [&](bool same) { return same ? "as sent" : "other bytes"; };
-        return std::string("in the drive: ") + as_sent(in_drive == block_) + ", uploaded: " +
-               (back ? as_sent(*back == std::string(block_.begin(), block_.end())) : "no file");
+        return std::string("in the drive: ") + as_sent(in_drive == block_) +
+               ", uploaded: " + (back ? as_sent(*back == std::string(block_.begin(), block_.end())) : "no file");
     }
 
 private:
@@ -243,12 +250,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Scenario> manager_load_and_boot(uint32_t seed) {
-    return std::make_unique<LoadAndBoot>(seed);
-}
-
-std::unique_ptr<Scenario> axis_move(uint32_t seed) {
-    return std::make_unique<Move>(seed);
+std::unique_ptr<Scenario> manager_load_boot_and_move(uint32_t seed) {
+    return std::make_unique<LoadBootAndMove>(seed);
 }
 
 std::unique_ptr<Scenario> block_transfer(uint32_t seed) {

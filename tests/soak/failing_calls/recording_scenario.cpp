@@ -1,5 +1,5 @@
-// The trace recorder as a PLC program uses it: INIT, a trace object for one variable, a recording that a trigger starts,
-// the CSV export and reading the records back.
+// The trace recorder as a PLC program uses it: INIT, a trace object for one variable, a recording that a trigger
+// starts, the CSV export and reading the records back.
 #include <algorithm>
 #include <sstream>
 
@@ -117,15 +117,21 @@ private:
     /// Null when the recorder has stated an error.
     QvTraceRecorderType* recorded(uint32_t trace, Stated& stated) {
         QvTraceRecorderType& recorder = rig_.activate(trace);
-        const auto ended = [&] { return recorder.Error || recorder.DataAvailable; };
+        // A recording that fails shows in the state alone.
+        const auto failed = [&] { return recorder.Error || recorder.State >= CONFIGURE_FAILED; };
+        const auto ended = [&] { return failed() || recorder.DataAvailable; };
         if (!rig_.controller.run_until([&] { return ended() || recorder.WaitingForTrigger; }, 60s)) {
             throw std::runtime_error("the recorder neither waits for its trigger nor fails");
         }
         *counting_ = true;
-        if (!rig_.controller.run_until(ended, 60s)) throw std::runtime_error("the recording does not end");
-        if (recorder.Error) {
-            note(stated, "QvTraceRecorder", test::code(recorder.StatusID));
-            if (stated.empty()) stated.push_back("QvTraceRecorder: Error in state " + std::to_string(recorder.State));
+        if (!rig_.controller.run_until(ended, 60s)) {
+            throw std::runtime_error("the recording does not end: the recorder stays in state " +
+                                     std::to_string(recorder.State) + " with status " +
+                                     std::to_string(recorder.StatusID));
+        }
+        if (failed()) {
+            stated.push_back("QvTraceRecorder: state " + std::to_string(recorder.State) + ", status " +
+                             std::to_string(recorder.StatusID));
             return nullptr;
         }
         return &recorder;

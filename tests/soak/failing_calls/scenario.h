@@ -51,10 +51,10 @@ using Make = std::function<std::unique_ptr<Scenario>(uint32_t seed)>;
 /// The trace recorder from INIT to a recording of a PLC variable and its CSV export.
 std::unique_ptr<Scenario> recording_with_export(uint32_t seed);
 
-/// The drive manager's INIT and the start-up of two drives.
-std::unique_ptr<Scenario> manager_load_and_boot(uint32_t seed);
-/// An axis of a booted drive: its global init, switching on, homing and a movement.
-std::unique_ptr<Scenario> axis_move(uint32_t seed);
+/// The drive manager's INIT, the start-up of two drives, and an axis's global init, switching on, homing and a
+/// movement. No call that can fail is made while a started axis moves, so the movement comes after a start-up that
+/// may have failed.
+std::unique_ptr<Scenario> manager_load_boot_and_move(uint32_t seed);
 /// A data block from a file into a booted drive, and back into another file.
 std::unique_ptr<Scenario> block_transfer(uint32_t seed);
 /// A multi-axis trace over two booted drives, saved as a data module.
