@@ -37,8 +37,8 @@ struct Row {
 const Row kRows[] = {
     {"RecordingWithExport", recording_with_export, {7, 1}, true},
     {"ManagerLoadBootAndMove", manager_load_boot_and_move, {47, 1}},
-    {"BlockTransfer", block_transfer, {29, 1}},
-    {"DriveTrace", drive_trace, {37, 1}},
+    {"BlockTransfer", block_transfer, {41, 1}},
+    {"DriveTrace", drive_trace, {53, 1}},
 };
 
 /// Where the modules end in the fatal-error handler on purpose: a failed call, and how the fatal error's text begins.
@@ -133,7 +133,7 @@ Ending fail_call(const Row& row, uint32_t nth) {
             << failed() << ", ends the run: " << failure.what();
         return Ending::InTheFatalErrorHandler;
     } catch (const std::exception& hang) {
-        ADD_FAILURE() << failed() << ": " << hang.what();
+        ADD_FAILURE() << failed() << ": " << hang.what() << ", after " << testing::PrintToString(stated);
         return Ending::BeyondTheLastCall;
     }
     const std::vector<std::string> injected = faults.injected();

@@ -47,8 +47,9 @@ protected:
     /// Notes what the error log has received since the last call.
     void note_log(Stated& stated) {
         const std::vector<sim::ErrorLogEntry>& log = plant().error_log();
-        for (; log_seen_ < log.size(); ++log_seen_)
+        for (; log_seen_ < log.size(); ++log_seen_) {
             stated.push_back("error log " + testing::PrintToString(log[log_seen_]));
+        }
     }
 
     /// Notes the object's errors and warnings, which it acknowledges.
@@ -90,6 +91,7 @@ protected:
         return stated.size() == before;
     }
 
+    /// Issues an action and waits for the end of its command.
     bool act_on(const motion::Object& object, const std::string& name, uint16_t subject, uint16_t action,
                 Stated& stated) {
         return issue(
@@ -136,7 +138,8 @@ public:
             result << "axis " << int{node} << ": network " << int{axis->network.initialised} << ", phase "
                    << static_cast<int>(axis->network.phase) << "\n";
         }
-        if (started) result << move(axes[1], stated);
+        // As a motion library does, it leaves an axis alone whose drive has not come up.
+        if (started && axes[1]->network.initialised != 0) result << move(axes[1], stated);
         note_log(stated);
         return result.str();
     }
