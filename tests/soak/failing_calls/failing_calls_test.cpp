@@ -35,7 +35,7 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"RecordingWithExport", recording_with_export, {7, 1}, true},
+    {"RecordingWithExport", recording_with_export, {11, 1}, true},
     {"ManagerLoadBootAndMove", manager_load_boot_and_move, {47, 1}},
     {"BlockTransfer", block_transfer, {41, 1}},
     {"DriveTrace", drive_trace, {53, 1}},
@@ -105,12 +105,13 @@ void expect_nothing_more_left(const Leftovers& left, const Leftovers& expected,
     EXPECT_LE(left.loose_modules, expected.loose_modules) << failed << " leaves data module memory";
 }
 
-/// How a run with a failed call has ended, if it has not failed the check. The numbers travel as exit statuses.
+/// How a run with a failed call has ended. The numbers travel as exit statuses.
 enum class Ending : int {
     Stated = 10,
     Harmless,
     InTheFatalErrorHandler,
     BeyondTheLastCall,
+    FailsTheCheck,
 };
 
 Ending fail_call(const Row& row, uint32_t nth) {
@@ -134,7 +135,7 @@ Ending fail_call(const Row& row, uint32_t nth) {
         return Ending::InTheFatalErrorHandler;
     } catch (const std::exception& hang) {
         ADD_FAILURE() << failed() << ": " << hang.what() << ", after " << testing::PrintToString(stated);
-        return Ending::BeyondTheLastCall;
+        return Ending::FailsTheCheck;
     }
     const std::vector<std::string> injected = faults.injected();
     faults.clear();
@@ -166,19 +167,21 @@ Ending fail_call_in_a_child(const Row& row, uint32_t nth) {
         alarm(kSecondsPerCase);
         const Ending ending = fail_call(row, nth);
         std::fflush(nullptr);
-        _exit(testing::Test::HasFailure() ? EXIT_FAILURE : static_cast<int>(ending));
+        _exit(static_cast<int>(testing::Test::HasFailure() ? Ending::FailsTheCheck : ending));
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "waitpid");
     }
     const int first = static_cast<int>(Ending::Stated);
-    const int last = static_cast<int>(Ending::BeyondTheLastCall);
+    const int last = static_cast<int>(Ending::FailsTheCheck);
     if (WIFEXITED(status) && WEXITSTATUS(status) >= first && WEXITSTATUS(status) <= last) {
-        return Ending{WEXITSTATUS(status)};
+        const Ending ending{WEXITSTATUS(status)};
+        if (ending == Ending::FailsTheCheck) ADD_FAILURE() << "The run has failed the check, as shown above";
+        return ending;
     }
-    ADD_FAILURE() << "The run has failed in a process of its own, with status " << status;
-    return Ending::BeyondTheLastCall;
+    ADD_FAILURE() << "The run has ended its process with status " << status;
+    return Ending::FailsTheCheck;
 }
 
 /// False once the n-th call is beyond the last that can fail.
@@ -189,7 +192,8 @@ bool attempt(const Row& row, uint32_t nth) {
         case Ending::Stated: soak::tally(prefix + "with a stated error"); return true;
         case Ending::Harmless: soak::tally(prefix + "without harm"); return true;
         case Ending::InTheFatalErrorHandler: soak::tally(prefix + "that ended in the fatal-error handler"); return true;
-        case Ending::BeyondTheLastCall: return false;
+        case Ending::BeyondTheLastCall:
+        case Ending::FailsTheCheck: return false;
     }
     return false;
 }

@@ -52,8 +52,8 @@ using Make = std::function<std::unique_ptr<Scenario>(uint32_t seed)>;
 std::unique_ptr<Scenario> recording_with_export(uint32_t seed);
 
 /// The drive manager's INIT, the start-up of two drives, and an axis's global init, switching on, homing and a
-/// movement. No call that can fail is made while a started axis moves, so the movement comes after a start-up that
-/// may have failed.
+/// movement. No call that can fail is made while a started axis moves: the failures fall into the start-up, and the
+/// movement shows whether an axis that has come up is fit to move.
 std::unique_ptr<Scenario> manager_load_boot_and_move(uint32_t seed);
 /// A data block from a file into a booted drive, and back into another file.
 std::unique_ptr<Scenario> block_transfer(uint32_t seed);
