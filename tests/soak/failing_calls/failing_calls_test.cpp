@@ -130,9 +130,9 @@ Ending fail_call(const Row& row, uint32_t nth) {
     try {
         result = scenario->act(stated);
     } catch (const sim::Failure& failure) {
-        EXPECT_TRUE(ends_in_the_fatal_error_handler(failure.what(), faults.injected()))
-            << failed() << ", ends the run: " << failure.what();
-        return Ending::InTheFatalErrorHandler;
+        if (ends_in_the_fatal_error_handler(failure.what(), faults.injected())) return Ending::InTheFatalErrorHandler;
+        ADD_FAILURE() << failed() << ", ends the run: " << failure.what();
+        return Ending::FailsTheCheck;
     } catch (const std::exception& hang) {
         ADD_FAILURE() << failed() << ": " << hang.what() << ", after " << testing::PrintToString(stated);
         return Ending::FailsTheCheck;
