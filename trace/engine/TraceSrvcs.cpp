@@ -69,8 +69,11 @@ ITraceSrvc* ITraceSrvc::Tracker::newest() {
 
 void ITraceSrvc::Tracker::add(ITraceSrvc& object) {
     const std::lock_guard lock(mutex_);
-    objects_.push_back(&object);
+    // Whatever may throw comes first, so that an object whose construction fails is never listed: the tracker would
+    // delete it again at unload.
+    if (objects_.size() == objects_.capacity()) objects_.reserve(std::max<size_t>(1, 2 * objects_.capacity()));
     queue_.reserve(objects_.capacity() * RequestsPerObject);  // So that cyclic code queues without allocating.
+    objects_.push_back(&object);
 }
 
 void ITraceSrvc::Tracker::remove(const ITraceSrvc& object) {

@@ -1,0 +1,211 @@
+// Fails the n-th platform call that can fail, for rising n, while the modules do a piece of work. Every run must end in
+// success with the results of a run without failures, or in an error that the modules state; and then the modules
+// must unload and leave no more behind than that run did. Running out of memory ends in the fatal-error handler,
+// which counts as stated.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <system_error>
+
+#include "tests/soak/failing_calls/scenario.h"
+#include "tests/soak/support/soak.h"
+
+namespace failing_calls {
+namespace {
+
+using testing::IsEmpty;
+using testing::IsSubsetOf;
+
+struct Row {
+    const char* name;
+    Make make;
+    /// Every stride-th call is failed: the short run samples them, the long run tries every one.
+    soak::ByRun stride;
+    /// Each run in a process of its own: one that ends while the library is being mapped leaves it mapped.
+    bool in_a_child = false;
+
+    friend void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+};
+
+const Row kRows[] = {
+    {"RecordingWithExport", recording_with_export, {11, 1}, true},
+    {"ManagerLoadBootAndMove", manager_load_boot_and_move, {47, 1}},
+    {"BlockTransfer", block_transfer, {41, 1}},
+    {"DriveTrace", drive_trace, {53, 1}},
+};
+
+/// Where the modules end in the fatal-error handler on purpose: a failed call, and how the fatal error's text begins.
+struct FatalEnd {
+    std::string_view call;
+    std::string_view text;
+};
+
+constexpr FatalEnd kFatalEnds[] = {
+    // `new` finds no memory.
+    {"tlsf_malloc", "std::bad_alloc"},
+    {"tlsf_calloc", "std::bad_alloc"},
+    {"tlsf_realloc", "std::bad_alloc"},
+    {"SM_malloc", "KRX10MAN: out of memory"},
+    // The recorder's lock cannot be made.
+    {"RtkCreateCriticalSection", "RtkCreateCriticalSection() <"},
+    // An exception that leaves the recorder's static constructors passes into the loader, and the handler is reached
+    // without it: it then names the library alone.
+    {"tlsf_malloc", "QvTrace"},
+    {"tlsf_calloc", "QvTrace"},
+    {"RtkCreateCriticalSection", "QvTrace"},
+};
+
+struct Baseline {
+    std::string result;
+    Leftovers leftovers;
+};
+
+/// What a run without failures gives.
+const Baseline& baseline(const Row& row) {
+    static std::map<std::string, Baseline> runs;
+    if (const auto known = runs.find(row.name); known != runs.end()) return known->second;
+    const auto scenario = row.make(sim::default_seed());
+    scenario->prepare();
+    Stated stated;
+    Baseline run{.result = scenario->act(stated)};
+    EXPECT_THAT(stated, IsEmpty()) << "without failures";
+    EXPECT_THAT(scenario->controller().faults().injected(), IsEmpty());
+    run.leftovers = scenario->unload();
+    return runs.emplace(row.name, std::move(run)).first->second;
+}
+
+bool ends_in_the_fatal_error_handler(std::string_view failure, const std::vector<std::string>& injected) {
+    constexpr std::string_view kFatalError = "fatal error: ";
+    const size_t at = failure.find(kFatalError);
+    if (at == std::string_view::npos || injected.empty()) return false;
+    std::string_view text = failure.substr(at + kFatalError.size());
+    // An exception that leaves a task of the library's own reaches the handler through the scheduler.
+    constexpr std::string_view kFromATask = "uncaught exception: ";
+    if (text.starts_with(kFromATask)) text.remove_prefix(kFromATask.size());
+    return std::ranges::any_of(
+        kFatalEnds, [&](const FatalEnd& end) { return end.call == injected.back() && text.starts_with(end.text); });
+}
+
+void expect_nothing_more_left(const Leftovers& left, const Leftovers& expected,
+                              const std::vector<std::string>& injected, const std::string& failed) {
+    // The stand-in keeps a file open whose closing it has failed.
+    const auto failed_closes = static_cast<size_t>(std::ranges::count(injected, "FileClose"));
+    EXPECT_LE(left.heap_blocks, expected.heap_blocks) << failed << " leaks memory";
+    EXPECT_THAT(left.kernel_objects, IsSubsetOf(expected.kernel_objects)) << failed << " leaves kernel objects";
+    EXPECT_LE(left.open_files, expected.open_files + failed_closes) << failed << " leaves files open";
+    EXPECT_LE(left.tasks, expected.tasks) << failed << " leaves tasks";
+    EXPECT_LE(left.programs, expected.programs) << failed << " leaves cyclic programs";
+    EXPECT_LE(left.loose_modules, expected.loose_modules) << failed << " leaves data module memory";
+}
+
+/// How a run with a failed call has ended. The numbers travel as exit statuses.
+enum class Ending : int {
+    Stated = 10,
+    Harmless,
+    InTheFatalErrorHandler,
+    BeyondTheLastCall,
+    FailsTheCheck,
+};
+
+Ending fail_call(const Row& row, uint32_t nth) {
+    const Baseline& expected = baseline(row);
+    const auto scenario = row.make(sim::default_seed());
+    scenario->prepare();
+    sim::Faults& faults = scenario->controller().faults();
+    faults.fail_any(nth);
+
+    Stated stated;
+    std::string result;
+    const auto failed = [&] {
+        return faults.injected().empty() ? "call " + std::to_string(nth) + " (none failed)"
+                                         : "the failure of call " + std::to_string(nth) + ", " + faults.injected()[0];
+    };
+    try {
+        result = scenario->act(stated);
+    } catch (const sim::Failure& failure) {
+        if (ends_in_the_fatal_error_handler(failure.what(), faults.injected())) return Ending::InTheFatalErrorHandler;
+        ADD_FAILURE() << failed() << ", ends the run: " << failure.what();
+        return Ending::FailsTheCheck;
+    } catch (const std::exception& hang) {
+        ADD_FAILURE() << failed() << ": " << hang.what() << ", after " << testing::PrintToString(stated);
+        return Ending::FailsTheCheck;
+    }
+    const std::vector<std::string> injected = faults.injected();
+    faults.clear();
+    if (injected.empty()) {
+        EXPECT_THAT(stated, IsEmpty()) << failed();
+        EXPECT_EQ(result, expected.result) << failed();
+        return Ending::BeyondTheLastCall;
+    }
+
+    if (stated.empty()) {
+        EXPECT_EQ(result, expected.result) << failed() << " gives another result but states no error";
+    }
+    try {
+        expect_nothing_more_left(scenario->unload(), expected.leftovers, injected, failed());
+    } catch (const std::exception& failure) {
+        ADD_FAILURE() << failed() << ", then unloading: " << failure.what();
+    }
+    return stated.empty() ? Ending::Harmless : Ending::Stated;
+}
+
+/// For a run that may end while a library is being mapped, which leaves it mapped for good.
+Ending fail_call_in_a_child(const Row& row, uint32_t nth) {
+    constexpr unsigned kSecondsPerCase = 100;  // Before the frame's own limit ends the parent.
+    static_cast<void>(baseline(row));          // Made once, in the parent.
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) throw std::system_error(errno, std::generic_category(), "fork");
+    if (child == 0) {
+        alarm(kSecondsPerCase);
+        const Ending ending = fail_call(row, nth);
+        std::fflush(nullptr);
+        _exit(static_cast<int>(testing::Test::HasFailure() ? Ending::FailsTheCheck : ending));
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "waitpid");
+    }
+    const int first = static_cast<int>(Ending::Stated);
+    const int last = static_cast<int>(Ending::FailsTheCheck);
+    if (WIFEXITED(status) && WEXITSTATUS(status) >= first && WEXITSTATUS(status) <= last) {
+        const Ending ending{WEXITSTATUS(status)};
+        if (ending == Ending::FailsTheCheck) ADD_FAILURE() << "The run has failed the check, as shown above";
+        return ending;
+    }
+    ADD_FAILURE() << "The run has ended its process with status " << status;
+    return Ending::FailsTheCheck;
+}
+
+/// False once the n-th call is beyond the last that can fail.
+bool attempt(const Row& row, uint32_t nth) {
+    const Ending ending = row.in_a_child ? fail_call_in_a_child(row, nth) : fail_call(row, nth);
+    const std::string prefix = std::string(row.name) + ": calls failed ";
+    switch (ending) {
+        case Ending::Stated: soak::tally(prefix + "with a stated error"); return true;
+        case Ending::Harmless: soak::tally(prefix + "without harm"); return true;
+        case Ending::InTheFatalErrorHandler: soak::tally(prefix + "that ended in the fatal-error handler"); return true;
+        case Ending::BeyondTheLastCall:
+        case Ending::FailsTheCheck: return false;
+    }
+    return false;
+}
+
+class FailingCalls : public testing::TestWithParam<Row> {};
+
+TEST_P(FailingCalls, EndInSuccessOrAStatedError) {
+    soak::sweep(GetParam().stride, [&](uint32_t nth) { return attempt(GetParam(), nth); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, FailingCalls, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& row) { return row.param.name; });
+
+}  // namespace
+}  // namespace failing_calls
