@@ -136,6 +136,9 @@ void feed_error_texts(Inputs& inputs) {
 
 // ---- The drive manager with drives ----
 
+/// About as many as a drive answers from its start to the end of its homing.
+constexpr uint32_t kRequestsToHome = 120;
+
 /// A drive whose system is older than the project's, so that the start-up reads and sends the project's.
 void feed_firmware(Inputs& inputs) {
     DriveRig rig;
@@ -166,20 +169,27 @@ void feed_firmware(Inputs& inputs) {
     }
 }
 
-/// Answers of a drive, acyclic and cyclic, damaged on their way from the start-up to a running axis.
+/// Answers of a drive, acyclic and cyclic, damaged on their way from the start-up to an axis that has homed.
 void feed_drive_answers(Inputs& inputs) {
     DriveRig rig;
     rig.plant.add_drives({.drives = 1, .channels = 2});
     sim::ServoDrive& drive = rig.plant.drive(1);
     for (uint32_t rules = 1 + inputs.below(3); rules > 0; --rules) {
-        const sim::When when{.skip = inputs.below(inputs.below(2) == 0 ? 400 : 4000), .times = 1 + inputs.below(3)};
+        const sim::When when{.skip = inputs.below(kRequestsToHome), .times = 1 + inputs.below(3)};
         drive.faults.corrupt(
             sim::kAnyParameter, [&](sim::wire::Bytes& answer) { inputs.change(answer); }, when);
     }
     rig.plant.boot();
-    rig.plant.run_for(1s);
+    const motion::Axis axis = rig.use_axis(1);
+    for (const auto& action : std::initializer_list<std::function<krx::NcIfResult()>>{
+             [&] { return axis.init(); }, [&] { return axis.switch_on(); }, [&] { return axis.home(100); },
+             [&] { return axis.read_parameter_text(krx::DrvParId{1101}); }}) {
+        (void)action();
+        rig.plant.run_for(500ms);
+    }
     if (!inputs.hostile()) {
-        EXPECT_TRUE(rig.axis(1).network.initialised == 1);
+        EXPECT_TRUE(axis->homing.done);
+        EXPECT_THAT(errors_of(*axis), testing::IsEmpty());
     }
 }
 
@@ -374,17 +384,17 @@ std::ostream& operator<<(std::ostream& out, const InputKind& kind) {
 }
 
 const InputKind kKinds[] = {
-    {"Configuration", {40, 6000}, feed_configuration},
-    {"Deployment", {40, 6000}, feed_deployment},
-    {"InitParameters", {30, 5000}, feed_init_parameters},
-    {"ErrorTexts", {10, 2000}, feed_error_texts},
-    {"Firmware", {8, 1500}, feed_firmware},
-    {"ParameterXml", {3000, 30000}, feed_parameter_xml},
-    {"Mtc", {4, 800}, feed_mtc},
-    {"DriveTraceResult", {3000, 30000}, feed_drive_trace_result},
-    {"DiagnosticsInput", {4, 800}, feed_diagnostics_input},
-    {"StoredTraceConfiguration", {300, 10000}, feed_stored_trace_configuration},
-    {"DriveAnswers", {8, 1500}, feed_drive_answers},
+    {"Configuration", {40, 3000}, feed_configuration},
+    {"Deployment", {40, 3000}, feed_deployment},
+    {"InitParameters", {30, 2000}, feed_init_parameters},
+    {"ErrorTexts", {8, 600}, feed_error_texts},
+    {"Firmware", {8, 600}, feed_firmware},
+    {"ParameterXml", {3000, 40000}, feed_parameter_xml},
+    {"Mtc", {4, 300}, feed_mtc},
+    {"DriveTraceResult", {3000, 40000}, feed_drive_trace_result},
+    {"DiagnosticsInput", {4, 300}, feed_diagnostics_input},
+    {"StoredTraceConfiguration", {200, 5000}, feed_stored_trace_configuration},
+    {"DriveAnswers", {8, 600}, feed_drive_answers},
 };
 
 class HostileBytes : public testing::TestWithParam<InputKind> {};

@@ -173,6 +173,7 @@ sim::Blob module_image(Inputs& inputs, sim::NcModuleSpec spec, Form form) {
         if (inputs.below(2) == 0) (void)sim::seal_module(damaged);
         return damaged;
     }
+    inputs.withdraw();
     inputs.change(spec.data, form);
     return sim::build_nc_module(spec);
 }

@@ -47,6 +47,8 @@ public:
     void change(sim::Blob& bytes, Form form = Form::Binary);
     void change_in_place(std::span<uint8_t> bytes);
     std::string change(const std::string& text);
+    /// The last input is not fed after all.
+    void withdraw() { --count_; }
 
     /// Decisions of the case besides the damage; 0 for the sound samples.
     uint32_t below(uint32_t bound) { return mutator_ ? mutator_->below(bound) : 0; }
