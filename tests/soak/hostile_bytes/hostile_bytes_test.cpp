@@ -55,10 +55,7 @@ void feed_configuration(Inputs& inputs) {
     DriveRig rig;
     rig.plant.modules().install(module_image(inputs, sim::configuration_module(configuration())));
     sim::Module& manager = rig.plant.open_manager();
-    const bool clean = first_phase_is_clean(rig, manager);
-    if (!inputs.hostile()) {
-        EXPECT_TRUE(clean) << testing::PrintToString(rig.plant.error_log());
-    }
+    inputs.judge(first_phase_is_clean(rig, manager));
 }
 
 void feed_deployment(Inputs& inputs) {
@@ -69,10 +66,7 @@ void feed_deployment(Inputs& inputs) {
     const std::string xml = deployment_xml(rig.plant.project.objects);
     rig.plant.modules().install(module_image(inputs, sim::deployment_module(xml), Form::Text));
     sim::Module& manager = rig.plant.open_manager();
-    const bool clean = first_phase_is_clean(rig, manager);
-    if (!inputs.hostile()) {
-        EXPECT_TRUE(clean) << testing::PrintToString(rig.plant.error_log());
-    }
+    inputs.judge(first_phase_is_clean(rig, manager));
 }
 
 void feed_init_parameters(Inputs& inputs) {
@@ -82,10 +76,7 @@ void feed_init_parameters(Inputs& inputs) {
     const sim::InitParameterSpec spec{.name = "ipar", .records = {{376, {0x44, 0x33, 0x22, 0x11}}, {1226, {1, 2}}}};
     rig.plant.modules().install(module_image(inputs, sim::init_parameter_module(spec)));
     rig.plant.load_manager();
-    if (!inputs.hostile()) {
-        EXPECT_THAT(errors_of(rig.axis(1)), testing::IsEmpty());
-        EXPECT_EQ(rig.axis(1).limits.par119, 0x11223344);
-    }
+    inputs.judge(errors_of(rig.axis(1)).empty() && rig.axis(1).limits.par119 == 0x11223344);
 }
 
 /// A text for every error and parameter that the manager knows.
@@ -127,10 +118,7 @@ void feed_error_texts(Inputs& inputs) {
     }
     rig.plant.load_manager({.drives = 1});
     for (const std::string& name : names) {
-        const std::string line = first_text_line(rig, name);
-        if (!inputs.hostile()) {
-            EXPECT_EQ(line, "Parameter 1100");
-        }
+        inputs.judge(first_text_line(rig, name) == "Parameter 1100");
     }
 }
 
@@ -163,10 +151,7 @@ void feed_firmware(Inputs& inputs) {
     const krx::NcManagerStartup& startup = rig.plant.manager_status().startup;
     rig.plant.await([&] { return startup.done != 0; }, 600s);
     rig.plant.run_for(100ms);
-    if (!inputs.hostile()) {
-        EXPECT_EQ(rig.plant.drive(1).firmware.system(), general);
-        EXPECT_TRUE(rig.axis(1).network.initialised == 1);
-    }
+    inputs.judge(rig.plant.drive(1).firmware.system() == general && rig.axis(1).network.initialised == 1);
 }
 
 /// Answers of a drive, acyclic and cyclic, damaged on their way from the start-up to an axis that has homed.
@@ -187,10 +172,7 @@ void feed_drive_answers(Inputs& inputs) {
         (void)action();
         rig.plant.run_for(500ms);
     }
-    if (!inputs.hostile()) {
-        EXPECT_TRUE(axis->homing.done);
-        EXPECT_THAT(errors_of(*axis), testing::IsEmpty());
-    }
+    inputs.judge(axis->homing.done && errors_of(*axis).empty());
 }
 
 // ---- Diagnostics ----
@@ -247,10 +229,7 @@ void feed_mtc(Inputs& inputs) {
     Diagnostics diagnostics;
     for (size_t i = 0; i < kRequestsPerCase; ++i) {
         const std::string text = inputs.change(kTraceConfiguration);
-        const int32_t status = diagnostics.create_and_load(kCreateHead, text, kLoadInput);
-        if (!inputs.hostile()) {
-            EXPECT_EQ(status, 0);
-        }
+        inputs.judge(diagnostics.create_and_load(kCreateHead, text, kLoadInput) == 0);
     }
 }
 
@@ -261,9 +240,7 @@ void feed_diagnostics_input(Inputs& inputs) {
         const int32_t status = inputs.below(2) == 0 ? diagnostics.ask(Diagnostics::kLoad, inputs.change(kLoadInput))
                                                     : diagnostics.create_and_load(inputs.change(kCreateHead),
                                                                                   kTraceConfiguration, kLoadInput);
-        if (!inputs.hostile()) {
-            EXPECT_EQ(status, 0);
-        }
+        inputs.judge(status == 0);
     }
 }
 
@@ -286,10 +263,7 @@ void feed_parameter_xml(Inputs& inputs) {
         ASSERT_LT(turns, copy.size()) << "more parameters than characters";
         ++parameters;
     }
-    if (!inputs.hostile()) {
-        EXPECT_EQ(parameters, 3U);
-        EXPECT_FALSE(status.failed());
-    }
+    inputs.judge(parameters == 3 && !status.failed());
 }
 
 void feed_drive_trace_result(Inputs& inputs) {
@@ -305,9 +279,11 @@ void feed_drive_trace_result(Inputs& inputs) {
     inputs.change(section);
     auto reader = DriveTrace::Reader::Open(std::as_bytes(std::span(section)));
     size_t blocks = 0;
-    while (reader && !reader->atEnd()) {
+    bool whole = reader.has_value();
+    while (whole && !reader->atEnd()) {
         const auto block = reader->next();
-        if (!block) break;
+        whole = block.has_value();
+        if (!whole) break;
         ++blocks;
         // Every byte that a block claims must lie in the section.
         unsigned sum = 0;
@@ -315,9 +291,7 @@ void feed_drive_trace_result(Inputs& inputs) {
         EXPECT_GE(block->rows.size(), size_t{block->sampleCount} * block->rowSize) << sum;
         if (block->sampleCount > 0) (void)block->timeOfFirstSample({0x1234'5678, 1'715'947'200'000'000});
     }
-    if (!inputs.hostile()) {
-        EXPECT_EQ(blocks, 3U);
-    }
+    inputs.judge(whole && blocks == 3);
 }
 
 /// The element's members as one text, so that damage may also cross from one member into the next.
@@ -364,11 +338,8 @@ void feed_stored_trace_configuration(Inputs& inputs) {
     inputs.change(members, Form::Text);
     element.members = members_of(members);
     const QvTrace2::QvalTraceConfig loaded = QvTrace2::QvalTraceConfig::Stored();
-    if (!inputs.hostile()) {
-        EXPECT_EQ(loaded.dataPoints, sound.dataPoints);
-        EXPECT_EQ(loaded.startTriggers[1].dataPoint, "b[1,2]");
-        EXPECT_EQ(loaded.recordedDataName, "Run1");
-    }
+    inputs.judge(loaded.dataPoints == sound.dataPoints && loaded.startTriggers[1].dataPoint == "b[1,2]" &&
+                 loaded.recordedDataName == "Run1");
 }
 
 // ---- The table ----
@@ -403,6 +374,8 @@ TEST_P(HostileBytes, SoundSamplesAreTaken) {
     Inputs inputs;
     GetParam().feed(inputs);
     EXPECT_GT(inputs.count(), 0U);
+    EXPECT_GT(inputs.judged(), 0U);
+    EXPECT_EQ(inputs.refused(), 0U);
 }
 
 TEST_P(HostileBytes, DamagedOnesAreRefusedOrTakenSafely) {
@@ -411,6 +384,7 @@ TEST_P(HostileBytes, DamagedOnesAreRefusedOrTakenSafely) {
         Inputs inputs(Mutator(kind.name, number));
         kind.feed(inputs);
         soak::tally(std::string("inputs: ") + kind.name, inputs.count());
+        soak::tally(std::string("refused: ") + kind.name, inputs.refused());
     });
 }
 

@@ -53,11 +53,21 @@ public:
     /// Decisions of the case besides the damage; 0 for the sound samples.
     uint32_t below(uint32_t bound) { return mutator_ ? mutator_->below(bound) : 0; }
 
+    /// Notes whether the module took what it was fed as a sound sample, or refused it.
+    void judge(bool taken) {
+        ++judged_;
+        if (!taken) ++refused_;
+    }
+
     uint32_t count() const { return count_; }
+    uint32_t judged() const { return judged_; }
+    uint32_t refused() const { return refused_; }
 
 private:
     std::optional<Mutator> mutator_;
     uint32_t count_ = 0;
+    uint32_t judged_ = 0;
+    uint32_t refused_ = 0;
 };
 
 /// A module image built from `spec`, with one of its sections, its information record or, after it is sealed, the
