@@ -154,6 +154,20 @@ void feed_firmware(Inputs& inputs) {
     inputs.judge(rig.plant.drive(1).firmware.system() == general && rig.axis(1).network.initialised == 1);
 }
 
+/// The start-up sends a drive what the parameter modules of its axis list.
+void feed_parameter_modules(Inputs& inputs) {
+    DriveRig rig;
+    rig.plant.add_drives({.drives = 1});
+    rig.plant.project.object("Axis1").with("KorvexParameterModule", "first, second");
+    const std::string first = sim::parameter_xml({{100, "14"}, {103, "15", 0x1001}});
+    const std::string second = sim::parameter_xml({{104, "0x10"}, {100, "-7"}});
+    rig.plant.modules().install(module_image(inputs, sim::parameter_xml_module("first", first), Form::Text));
+    rig.plant.modules().install(module_image(inputs, sim::parameter_xml_module("second", second), Form::Text));
+    rig.plant.boot();
+    inputs.judge(errors_of(rig.axis(1)).empty() && rig.axis(1).network.initialised == 1 &&
+                 rig.plant.drive(1).parameters().get<int32_t>(104) == 16);
+}
+
 /// Answers of a drive, acyclic and cyclic, damaged on their way from the start-up to an axis that has homed.
 void feed_drive_answers(Inputs& inputs) {
     DriveRig rig;
@@ -361,6 +375,7 @@ const InputKind kKinds[] = {
     {"ErrorTexts", {8, 600}, feed_error_texts},
     {"Firmware", {8, 600}, feed_firmware},
     {"ParameterXml", {3000, 40000}, feed_parameter_xml},
+    {"ParameterModules", {8, 600}, feed_parameter_modules},
     {"Mtc", {4, 300}, feed_mtc},
     {"DriveTraceResult", {3000, 40000}, feed_drive_trace_result},
     {"DiagnosticsInput", {4, 300}, feed_diagnostics_input},
