@@ -30,7 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using sim::Blob;
-using sim::NcModuleSpec;
 using sim::NcObject;
 
 // ---- The drive manager at its start ----
@@ -76,7 +75,9 @@ void feed_init_parameters(Inputs& inputs) {
     const sim::InitParameterSpec spec{.name = "ipar", .records = {{376, {0x44, 0x33, 0x22, 0x11}}, {1226, {1, 2}}}};
     rig.plant.modules().install(module_image(inputs, sim::init_parameter_module(spec)));
     rig.plant.load_manager();
-    inputs.judge(errors_of(rig.axis(1)).empty() && rig.axis(1).limits.par119 == 0x11223344);
+    // The module may write over the header of the structure, which links it to its object, so the errors are read
+    // from the object.
+    inputs.judge(error_records_of(rig.drive_record(1).axis(0)).empty() && rig.axis(1).limits.par119 == 0x11223344);
 }
 
 /// A text for every error and parameter that the manager knows.
