@@ -216,7 +216,9 @@ public:
         std::array<char, 40> place{};
         std::snprintf(place.data(), place.size(), " DataLen='%zu' DataAddress='0x%08X'/>", text.size(),
                       static_cast<unsigned>(reinterpret_cast<uintptr_t>(text.data())));
-        return ask(kCreate, head + place.data()) | ask(kLoad, load);
+        const int32_t created = ask(kCreate, head + place.data());
+        const int32_t loaded = ask(kLoad, load);
+        return created != 0 ? created : loaded;
     }
 
     static constexpr uint32_t kCreate = 6;
@@ -369,19 +371,21 @@ std::ostream& operator<<(std::ostream& out, const InputKind& kind) {
     return out << kind.name;
 }
 
+// Under the sanitizers every load of a module keeps about a megabyte that its unloading does not return, and a
+// process of the long run manages only some thousand loads. The rows that load a module keep their share below that.
 const InputKind kKinds[] = {
-    {"Configuration", {40, 3000}, feed_configuration},
-    {"Deployment", {40, 3000}, feed_deployment},
-    {"InitParameters", {30, 2000}, feed_init_parameters},
-    {"ErrorTexts", {8, 600}, feed_error_texts},
-    {"Firmware", {8, 600}, feed_firmware},
-    {"ParameterXml", {3000, 40000}, feed_parameter_xml},
-    {"ParameterModules", {8, 600}, feed_parameter_modules},
-    {"Mtc", {4, 300}, feed_mtc},
-    {"DriveTraceResult", {3000, 40000}, feed_drive_trace_result},
-    {"DiagnosticsInput", {4, 300}, feed_diagnostics_input},
+    {"Configuration", {40, 1200}, feed_configuration},
+    {"Deployment", {40, 1200}, feed_deployment},
+    {"InitParameters", {30, 800}, feed_init_parameters},
+    {"ErrorTexts", {8, 300}, feed_error_texts},
+    {"Firmware", {8, 300}, feed_firmware},
+    {"ParameterModules", {8, 300}, feed_parameter_modules},
+    {"Mtc", {4, 150}, feed_mtc},
+    {"DiagnosticsInput", {4, 150}, feed_diagnostics_input},
+    {"DriveAnswers", {8, 400}, feed_drive_answers},
+    {"ParameterXml", {3000, 45000}, feed_parameter_xml},
+    {"DriveTraceResult", {3000, 45000}, feed_drive_trace_result},
     {"StoredTraceConfiguration", {200, 5000}, feed_stored_trace_configuration},
-    {"DriveAnswers", {8, 600}, feed_drive_answers},
 };
 
 class HostileBytes : public testing::TestWithParam<InputKind> {};
