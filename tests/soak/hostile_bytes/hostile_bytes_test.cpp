@@ -109,17 +109,27 @@ std::string first_text_line(DriveRig& rig, const std::string& table) {
 }
 
 /// Several modules at once, for a start takes long beside the reading of one.
+constexpr size_t kErrorTextModules = 6;
+
+/// Built once: they are large, and the sanitizer's allocator has been seen to fail on the churn of rebuilding them
+/// in every case.
+const std::array<sim::NcModuleSpec, kErrorTextModules>& error_text_modules() {
+    static const auto modules = [] {
+        std::array<sim::NcModuleSpec, kErrorTextModules> all;
+        for (size_t i = 0; i < all.size(); ++i) all[i] = sim::error_text_module(texts("etx" + std::to_string(i)));
+        return all;
+    }();
+    return modules;
+}
+
 void feed_error_texts(Inputs& inputs) {
-    constexpr size_t kModules = 6;
     DriveRig rig;
-    std::vector<std::string> names;
-    for (size_t i = 0; i < kModules; ++i) {
-        names.push_back("etx" + std::to_string(i));
-        rig.plant.modules().install(module_image(inputs, sim::error_text_module(texts(names.back())), Form::Text));
+    for (const sim::NcModuleSpec& module : error_text_modules()) {
+        rig.plant.modules().install(module_image(inputs, module, Form::Text));
     }
     rig.plant.load_manager({.drives = 1});
-    for (const std::string& name : names) {
-        inputs.judge(first_text_line(rig, name) == "Parameter 1100");
+    for (const sim::NcModuleSpec& module : error_text_modules()) {
+        inputs.judge(first_text_line(rig, module.name) == "Parameter 1100");
     }
 }
 
