@@ -381,8 +381,8 @@ std::ostream& operator<<(std::ostream& out, const InputKind& kind) {
     return out << kind.name;
 }
 
-// Under the sanitizers every load of a module keeps about a megabyte that its unloading does not return, and a
-// process of the long run manages only some thousand loads. The rows that load a module keep their share below that.
+// Under the sanitizers every load of a module keeps about a megabyte that its unloading does not return, so the rows
+// that load one per case keep their share of a process of the long run modest.
 const InputKind kKinds[] = {
     {"Configuration", {40, 1200}, feed_configuration},
     {"Deployment", {40, 1200}, feed_deployment},
