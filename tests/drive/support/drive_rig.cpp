@@ -82,7 +82,10 @@ std::vector<std::string> DriveRig::log_texts() {
 }
 
 std::vector<ErrorRecord> error_records_of(const krx::NcStructHeader& handle) {
-    const krx::NcObj& object = *handle.object;
+    return error_records_of(*handle.object);
+}
+
+std::vector<ErrorRecord> error_records_of(const krx::NcObj& object) {
     std::vector<ErrorRecord> records;
     if (object.message().record.failed()) records.push_back(ErrorRecord::of(object.message().record));
     for (auto fifo = object.errors.fifo; const auto* entry = nc_fifo_get_p_rd_data(fifo); nc_fifo_commit_read(fifo)) {

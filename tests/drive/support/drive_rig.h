@@ -81,6 +81,8 @@ protected:
 
 /// The errors and warnings that wait in an object, oldest first. They stay there.
 std::vector<ErrorRecord> error_records_of(const krx::NcStructHeader& handle);
+/// The same where the structure's header may have been overwritten, as an init-parameter module may do.
+std::vector<ErrorRecord> error_records_of(const krx::NcObj& object);
 std::vector<uint16_t> errors_of(const krx::NcStructHeader& handle);
 
 template <typename Structure>
