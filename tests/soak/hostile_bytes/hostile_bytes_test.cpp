@@ -17,6 +17,7 @@
 #include "drive/core/support/parameter_xml.h"
 #include "drive/include/diagnostics.h"
 #include "sim/project/error_text_module.h"
+#include "sim/services/logbook.h"
 #include "tests/drive/support/drive_rig.h"
 #include "tests/soak/hostile_bytes/mutation.h"
 #include "tests/soak/support/soak.h"
@@ -198,6 +199,39 @@ void feed_drive_answers(Inputs& inputs) {
         rig.plant.run_for(500ms);
     }
     inputs.judge(axis->homing.done && errors_of(*axis).empty());
+}
+
+// ---- The safety logbook ----
+
+/// Entries of the safety logbook, as a safety module writes them: an origin that names a drive channel, and a record
+/// with an event code, a channel and an information. Half the cases read them through the older interface.
+void feed_safety_records(Inputs& inputs) {
+    constexpr int kEntries = 10;
+    constexpr int32_t kSafetyEvent = 0x1C400;
+    DriveRig rig({.os_version = inputs.below(2) == 0 ? "A490" : "A450"});
+    rig.plant.project.configuration.safety_logger = 1;
+    sim::StationSpec station = rig.plant.station(1, 2);
+    station.named_entries = {{".Vigilax1", "SafeIN", 240, 61, pl::Access::Input}};
+    rig.plant.add_drive(station);
+    rig.plant.boot();
+    EXPECT_TRUE(rig.manager().safety.active);
+
+    auto& logbook = rig.plant.service<sim::Logbooks>().at(sim::Logbooks::kSafety);
+    for (int entry = 0; entry < kEntries; ++entry) {
+        Blob record(21, 0);
+        krx::store_le(&record[13], uint16_t{0xC40C});
+        krx::store_le(&record[17], uint32_t{7});
+        inputs.change(record);
+        const std::string origin = inputs.change(std::string("IF3.ST1.SS1:"));
+        const size_t before = error_records_of(rig.drive_record(1).axis(0)).size();
+        logbook.append({.event_id = kSafetyEvent,
+                        .severity = LogSeverity::Error,
+                        .format = LogDataFormat::Binary,
+                        .data = std::string(record.begin(), record.end()),
+                        .origin = origin});
+        rig.plant.run_for(20ms);
+        inputs.judge(error_records_of(rig.drive_record(1).axis(0)).size() == before + 1);
+    }
 }
 
 // ---- Diagnostics ----
@@ -393,6 +427,7 @@ const InputKind kKinds[] = {
     {"Mtc", {4, 150}, feed_mtc},
     {"DiagnosticsInput", {4, 150}, feed_diagnostics_input},
     {"DriveAnswers", {8, 400}, feed_drive_answers},
+    {"SafetyRecords", {4, 300}, feed_safety_records},
     {"ParameterXml", {3000, 45000}, feed_parameter_xml},
     {"DriveTraceResult", {3000, 45000}, feed_drive_trace_result},
     {"StoredTraceConfiguration", {200, 5000}, feed_stored_trace_configuration},
