@@ -183,8 +183,8 @@ void leave_in_place(NcObj& axis) {
     NcAxisStruct& driven = axis.axis();
     const bool already_stopping = driven.test.exclusive_status == NcExclusiveStatus::Busy;
     if (!stop_before_leaving(axis) || !already_stopping) return;
-    if (driven.test_options.no_move_abort != 0) return finish(driven.test, NcExclusiveStatus::Off);
-    if (is_moving(driven)) {
+    // The time runs while the axis stands, or from the start when a movement may go on.
+    if (is_moving(driven) && driven.test_options.no_move_abort == 0) {
         axis.link.start_tick = nc_ticks();
     } else if (ticks_since(axis.link.start_tick) > kInPlaceTicks) {
         finish(driven.test, NcExclusiveStatus::Off);

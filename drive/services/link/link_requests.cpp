@@ -96,11 +96,12 @@ void nclink_cmd_tst(nc_list& manager) {
 
     link.command = object;
     link.busy = true;
-    if (const RtkStatus status = manager.post({IdleCode::NcLinkCommand}); status != RTK_OK) {
-        link.busy = false;
-        manager.nc_link.table->handover_error = kHandoverFailed;
-        manager.nc_link.table->fifo_status = static_cast<uint16_t>(status);
-    }
+    const RtkStatus status = manager.post({IdleCode::NcLinkCommand});
+    // The table head tells of the last hand-over, so a success clears what a failure wrote.
+    NcLinkTableHead& table = *manager.nc_link.table;
+    table.handover_error = status == RTK_OK ? 0 : kHandoverFailed;
+    table.fifo_status = static_cast<uint16_t>(status);
+    if (status != RTK_OK) link.busy = false;
 }
 
 void nclink_cmd_exe(nc_list& manager) {

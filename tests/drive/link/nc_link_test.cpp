@@ -172,11 +172,74 @@ TEST_F(NcLink, LeavingDuringAMovementStopsTheAxis) {
 
     tool.leave(copy, own);
     EXPECT_EQ(own.move.kind, krx::NcMoveKind::Standstill);
+    EXPECT_EQ(own.controller.on, 1);
+    EXPECT_EQ(own.homing.done, 1);
     EXPECT_GT(own.monitor.position, 0);
     EXPECT_LT(own.monitor.position, 1'000'000);
     plant.run_for(100ms);
     EXPECT_EQ(own.monitor.speed, 0);
     for (const krx::NcObj& object : drive_record(1).objects) EXPECT_FALSE(object.access.exclusive);
+}
+
+TEST_F(NcLink, LeavingWithoutAbortLetsTheMovementGoOn) {
+    plant.boot({.drives = 2});
+    const auto start = [&](NcAxisStruct& driven) {
+        driven.test_options.no_move_abort = 1;
+        driven.basis_move.target = 1'000'000;
+        driven.basis_move.speed1 = driven.basis_move.speed2 = 2000;
+        EXPECT_EQ(tool.act(driven.test, NcSubject::DiscreteMove1, NcAction::InitAndStart), 0);
+        plant.await([&] { return driven.monitor.speed == 2000; }, 1s);
+    };
+    const motion::Axis first = ready_axis(1);
+    const motion::Axis second = ready_axis(2);
+    NcAxisStruct& own = *first;
+    NcAxisStruct& copy = tool.enter(own);
+    start(copy);
+    NcAxisStruct& in_place = *second;
+    in_place.test_options.work_in_place = 1;
+    in_place.test.exclusive_request = NcExclusiveRequest::Enter;
+    plant.await([&] { return in_place.test.exclusive_status == NcExclusiveStatus::On; }, 5s);
+    start(in_place);
+
+    // The copy is given back at once; working in place, the tool still waits its time, though the axis moves.
+    copy.test.exclusive_request = NcExclusiveRequest::Leave;
+    in_place.test.exclusive_request = NcExclusiveRequest::Leave;
+    plant.await([&] { return own.test.exclusive_status == NcExclusiveStatus::Off; }, 1s);
+    EXPECT_EQ(own.move.kind, krx::NcMoveKind::BasisMove);
+    EXPECT_EQ(in_place.test.exclusive_status, NcExclusiveStatus::Busy);
+    plant.run_for(3800ms);
+    EXPECT_EQ(in_place.test.exclusive_status, NcExclusiveStatus::Busy);
+    plant.await([&] { return in_place.test.exclusive_status == NcExclusiveStatus::Off; }, 1s);
+    EXPECT_EQ(in_place.test.exclusive_request, NcExclusiveRequest::None);
+    EXPECT_EQ(in_place.monitor.speed, 2000);
+    EXPECT_EQ(own.monitor.speed, 2000);
+}
+
+TEST_F(NcLink, TakesABusyRequestAgainAndTellsOfEveryHandOver) {
+    plant.boot({.drives = 1});
+    static_cast<void>(library().drive_module({.node = 1}).value());
+    krx::NcModuleStruct& module = drive_module(1);
+    krx::NcTestBlock& test = module.test;
+    ASSERT_EQ(module.message.text.lines, 0);  // No room for a text: the request answers busy.
+
+    plant.faults().fail("RtkWriteFifo");
+    test.subject = static_cast<uint16_t>(NcSubject::Message);
+    test.action = static_cast<uint16_t>(NcAction::Text);
+    test.action_request = 1;
+    plant.await([&] { return tool.table().handover_error == 10906; }, 1s);
+    EXPECT_NE(tool.table().fifo_status, 0);
+    EXPECT_EQ(test.action_request, 1);
+
+    plant.await([&] { return test.action_request == krx::NcTestBlock::kRequestAgain; }, 1s);
+    EXPECT_EQ(test.action_result, 1);
+    EXPECT_EQ(tool.table().handover_error, 0);
+    EXPECT_EQ(tool.table().fifo_status, 0);
+    plant.run_for(100ms);
+    EXPECT_EQ(test.action_request, krx::NcTestBlock::kRequestAgain);
+
+    module.message.text.lines = 1;
+    plant.await([&] { return test.action_request == 0; }, 1s);
+    EXPECT_EQ(test.action_result, 0);
 }
 
 TEST_F(NcLink, HasTenCopiesAndCommandsOnlyExclusiveAxes) {
@@ -223,7 +286,9 @@ TEST_F(NcLink, ATimeIsWaitedForWhenTheToolWorksOnTheApplicationsStructure) {
     plant.await([&] { return own.global.initialised != 0; }, 1s);
 
     own.test.exclusive_request = NcExclusiveRequest::Leave;
-    plant.await([&] { return own.test.exclusive_status == NcExclusiveStatus::Off; }, 10s);
+    plant.run_for(3900ms);
+    EXPECT_EQ(own.test.exclusive_status, NcExclusiveStatus::Busy);
+    plant.await([&] { return own.test.exclusive_status == NcExclusiveStatus::Off; }, 1s);
     EXPECT_EQ(own.test.exclusive_request, NcExclusiveRequest::None);
     EXPECT_EQ(&axis(1), &own);
 }

@@ -37,6 +37,16 @@ public:
         plant.boot();
     }
 
+    /// As the older interface writes it: a code of the entry's own, and the origin in front of the record.
+    void write_with_code(uint32_t code, const std::string& origin, const std::string& record) {
+        plant.service<sim::Logbooks>()
+            .at(sim::Logbooks::kSafety)
+            .append({.code = code,
+                     .severity = LogSeverity::Error,
+                     .format = LogDataFormat::Binary,
+                     .data = origin + '\0' + record});
+    }
+
     void write(const std::string& origin, const std::string& record, int32_t event_id = kSafetyEvent) {
         plant.service<sim::Logbooks>()
             .at(sim::Logbooks::kSafety)
@@ -134,10 +144,14 @@ TEST_F(SafetyLogger, SkipsWhatItCannotUnderstandAndGoesOn) {
     write("IF3.ST1.SS1", good);                 // No colon.
     write("IF3.ST1234.SS1:", good);             // Too many digits.
     write("IF3.ST1.SS1:", good.substr(0, 20));  // Too short.
+    write(std::string(1100, 'I'), good);        // An origin that the buffer cannot hold.
+    write_with_code(0xC500, "IF3.ST1.SS1:", good);
     write("IF3.ST1.SS1:", good);
+    write_with_code(0xC800, "IF3.ST1.SS2:", safety_record(0xC80D, 8));
     settle();
     EXPECT_THAT(errors(1, 1), ElementsAre(ErrorRecord{35012, 7}));
-    EXPECT_EQ(net_trace(183).size(), 1U);
+    EXPECT_THAT(errors(1, 2), ElementsAre(ErrorRecord{35269, 8}));  // Above the groups.
+    EXPECT_EQ(net_trace(183).size(), 2U);
 }
 
 TEST(SafetyLoggerOnAnOlderSystem, ReadsThroughTheOlderInterface) {
@@ -148,6 +162,9 @@ TEST(SafetyLoggerOnAnOlderSystem, ReadsThroughTheOlderInterface) {
 
     rig.write("IF3.ST1.SS1:", safety_record(0xC40D, 5));
     rig.write("IF3.ST1.Vigilax1:", safety_record(0xC40E, 6, 2));
+    // The origin lies behind a record so long that the buffer ends first.
+    rig.write("IF3.ST1.SS1:", safety_record(0xC40F, 7) + std::string(1000, '\x01'));
+    rig.write("IF3.ST1.SS1:", safety_record(0xC4, 9), 0x1C500);  // Not a safety event.
     rig.settle();
     EXPECT_THAT(rig.errors(1, 1), ElementsAre(ErrorRecord{35013, 5}));
     EXPECT_THAT(rig.errors(1, 2), ElementsAre(ErrorRecord{35014, 6}));
