@@ -104,7 +104,7 @@ double list_seconds(const char* manager_flags) {
     DriveRig rig;
     rig.plant.project.manager().with("NcManCtrl", manager_flags);
     boot(rig, 1);
-    rig.plant.drive(1).spec.cyclic_answer_cycles = 4;
+    rig.plant.drive(1).design.cyclic_answer_cycles = 4;
 
     const sim::Duration start = rig.plant.now();
     if (rig.use_axis(1).request(krx::NcSubject::ParList, krx::NcAction::Init, &request) != krx::NcIfResult::Ok) {

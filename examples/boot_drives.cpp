@@ -56,7 +56,7 @@ void follow_phases(sim::Plant& plant, const std::vector<motion::Axis>& axes) {
 
 void play(const std::filesystem::path& /*out*/) {
     sim::Plant plant;
-    sim::StationSpec outdated = plant.station(2);
+    sim::StationDesign outdated = plant.station(2);
     outdated.drive.system = sim::build_firmware({.version = kOldVersion});
     plant.add_drive(plant.station(1));
     plant.add_drive(outdated);

@@ -26,6 +26,19 @@ struct NcLinkHeader {
 };
 static_assert(sizeof(NcLinkHeader) == 18 && offsetof(NcLinkHeader, table) == 10);
 
+/// What the link answers in the header's result word, the table head's hand-over error and an action result.
+enum class NcLinkResult : uint16_t {
+    None = 0,
+    NoObjects = 10652,
+    NoMemory = 10901,        ///< For the table; the heap's status stands beside it.
+    HandoverFailed = 10906,  ///< The request could not be passed on; the FIFO's status stands beside it.
+    NotExclusive = 10910,    ///< An action on an axis that the tool has not taken.
+};
+
+[[nodiscard]] constexpr uint16_t link_word(NcLinkResult result) {
+    return static_cast<uint16_t>(result);
+}
+
 /// Marks a manager or a drive with an initialisation error, in the table.
 inline constexpr uint16_t kLinkInitErrorMark = 0x2968;
 

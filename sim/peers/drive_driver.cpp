@@ -193,7 +193,7 @@ void DriveDriver::run_trace(uint32_t now_us) {
 void DriveDriver::finish(KrxDrvTraceState state) {
     KRXDRV_PAR_TRACE_STATUS& status = trace_->status;
     if (state == KRXDRV_TRACE_FINISHED) {
-        const NcModuleSpec module{
+        const NcModuleDesign module{
             .name = request.module_name, .nc_type = kTraceDataModule, .data = result ? *result : recorded_section()};
         service<ModuleStore>().install(build_nc_module(module), kModuleMemoryRam);
     } else if (state == KRXDRV_TRACE_ERROR) {

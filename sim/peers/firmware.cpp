@@ -49,7 +49,7 @@ bool in_nibble_range(uint8_t value, uint8_t range) {
     return value >= range >> 4 && value <= (range & 0x0F);
 }
 
-bool fits(View image, uint16_t id, const DriveSpec& drive) {
+bool fits(View image, uint16_t id, const DriveDesign& drive) {
     const View head = section(image, 0);
     if (head.size() <= kExtendedType || image[kKind] != kSystemModule) return false;
     const bool type_fits = head[kHardwareTypes] == kTypeIsExtended
@@ -70,7 +70,7 @@ std::optional<Answer> Firmware::serve(const Request& request, BlockAccess& acces
         case par::kModuleSection: return serve_open_module(request, access);
         case par::kBurnStatus: return read_only(request, status_);
         case par::kIdentification:
-            if (!spec_.has_identification_block) return refusal(error::kInvalidParameter);
+            if (!design_.has_identification_block) return refusal(error::kInvalidParameter);
             return request.write ? refusal(error::kReadOnly) : access.open_read(request.id, identification());
         case par::kBurn:
             if (!in_boot_loader) return refusal(error::kWrongBootState);
@@ -94,7 +94,7 @@ Answer Firmware::serve_module(const Request& request, BlockAccess& access, bool 
 }
 
 Answer Firmware::serve_open_module(const Request& request, BlockAccess& access) {
-    if (request.id == par::kModuleSection && !spec_.has_section_access) return refusal(error::kInvalidParameter);
+    if (request.id == par::kModuleSection && !design_.has_section_access) return refusal(error::kInvalidParameter);
     const uint16_t module = access.read_owner();
     if (module != par::kBootLoader && module != par::kSystem) return refusal(error::kNoOpenAccess);
     const View image = flash(module);
@@ -107,15 +107,15 @@ Answer Firmware::serve_open_module(const Request& request, BlockAccess& access) 
     Bytes bytes(wanted.begin(), wanted.end());
     // A boot loader serves a range of drives; it tells which one it runs on in place of that range.
     if (module == par::kBootLoader && number == 0 && bytes.size() > kRevisions) {
-        bytes[kHardwareTypes] = spec_.hardware_type;
-        bytes[kRevisions] = spec_.hardware_revision;
+        bytes[kHardwareTypes] = design_.hardware_type;
+        bytes[kRevisions] = design_.hardware_revision;
     }
     access.continue_with(std::move(bytes));
     return done();
 }
 
 Bytes Firmware::identification() const {
-    Bytes block = pack(spec_.hardware_type, spec_.hardware_revision, uint16_t{0});
+    Bytes block = pack(design_.hardware_type, design_.hardware_revision, uint16_t{0});
     for (const View image : {View(system()), View(boot_loader())}) {
         append(block, static_cast<uint32_t>(image.size()), version_of(image), date_of(image), uint8_t{0});
     }
@@ -124,9 +124,9 @@ Bytes Firmware::identification() const {
 
 void Firmware::go_on_burning(uint32_t elapsed_us) {
     burning_us_ += elapsed_us;
-    if (burning_us_ < spec_.burn_us || forced_result_ == kBurning) return;
+    if (burning_us_ < design_.burn_us || forced_result_ == kBurning) return;
 
-    status_ = forced_result_.value_or(fits(received_->image, received_->id, spec_) ? kBurnt : kBadModule);
+    status_ = forced_result_.value_or(fits(received_->image, received_->id, design_) ? kBurnt : kBadModule);
     if (status_ == kBurnt && !forced_result_) {
         flash(received_->id) = std::move(received_->image);
         ++burn_count_;

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "sim/peers/block_access.h"
-#include "sim/peers/drive_spec.h"
+#include "sim/peers/drive_design.h"
 
 namespace sim {
 
@@ -16,7 +16,7 @@ public:
     static constexpr uint8_t kBurnt = 16;  ///< Until the next restart.
     static constexpr uint8_t kBadModule = 0x81;
 
-    explicit Firmware(const DriveSpec& spec) : spec_(spec), flash_{spec.boot_loader, spec.system} {}
+    explicit Firmware(const DriveDesign& design) : design_(design), flash_{design.boot_loader, design.system} {}
 
     /// The bytes in the flash memory.
     const wire::Bytes& boot_loader() const { return flash_[0]; }
@@ -48,7 +48,7 @@ private:
     wire::Bytes identification() const;
     void go_on_burning(uint32_t elapsed_us);
 
-    const DriveSpec& spec_;
+    const DriveDesign& design_;
     std::array<wire::Bytes, 2> flash_;
     std::optional<Received> received_;
     std::optional<uint8_t> forced_result_;

@@ -39,20 +39,20 @@ std::optional<Answer> Nameplate::serve(const Request& request, BlockAccess& acce
         case par::kSerialNumber: return read_only(request, selected_->serial_number);
         case par::kHardwareRevision: return read_only(request, selected_->revision);
         case par::kEpromStatus: return read_only(request, selected_->status);
-        case par::kPowerStages: return read_only(request, static_cast<uint8_t>(spec_.channel_count()));
-        case par::kSlots: return read_only(request, static_cast<uint8_t>(spec_.slots.size()));
+        case par::kPowerStages: return read_only(request, static_cast<uint8_t>(design_.channel_count()));
+        case par::kSlots: return read_only(request, static_cast<uint8_t>(design_.slots.size()));
         case par::kOrderText: return block(field(selected_->order_text, kOrderTextSize));
         case par::kMotorData:
             return block(
-                motor_data(request.channel < spec_.motors.size() ? spec_.motors[request.channel] : Motor{"", ""}));
+                motor_data(request.channel < design_.motors.size() ? design_.motors[request.channel] : Motor{"", ""}));
         default: return std::nullopt;
     }
 }
 
 Answer Nameplate::select(uint16_t number) {
     const size_t slot = static_cast<size_t>(number) - kFirstSlotEprom;
-    if (number != kDriveEprom && slot >= spec_.slots.size()) return refusal(error::kBadValue, number);
-    selected_ = number == kDriveEprom ? &spec_.eprom : &spec_.slots[slot];
+    if (number != kDriveEprom && slot >= design_.slots.size()) return refusal(error::kBadValue, number);
+    selected_ = number == kDriveEprom ? &design_.eprom : &design_.slots[slot];
     return done();
 }
 

@@ -4,21 +4,21 @@
 #include <optional>
 
 #include "sim/peers/block_access.h"
-#include "sim/peers/drive_spec.h"
+#include "sim/peers/drive_design.h"
 
 namespace sim {
 
 class Nameplate {
 public:
-    explicit Nameplate(const DriveSpec& spec) : spec_(spec), selected_(&spec.eprom) {}
+    explicit Nameplate(const DriveDesign& design) : design_(design), selected_(&design.eprom) {}
 
     std::optional<wire::Answer> serve(const wire::Request& request, BlockAccess& access);
-    void restart() { selected_ = &spec_.eprom; }
+    void restart() { selected_ = &design_.eprom; }
 
 private:
     wire::Answer select(uint16_t number);
 
-    const DriveSpec& spec_;
+    const DriveDesign& design_;
     const Eprom* selected_;
 };
 

@@ -60,9 +60,9 @@ PdoMapping PdoMapping::packed(size_t channels, const std::function<bool(const En
     return mapping;
 }
 
-Station::Station(StationSpec station_spec, std::span<uint8_t> output_frame, std::span<uint8_t> input_frame)
-    : spec(std::move(station_spec)), drive(spec.drive), output(output_frame), input(input_frame) {
-    const PdoMapping mapping = spec.mapping.value_or(PdoMapping::fixed(drive.channel_count()));
+Station::Station(StationDesign station_design, std::span<uint8_t> output_frame, std::span<uint8_t> input_frame)
+    : design(std::move(station_design)), drive(design.drive), output(output_frame), input(input_frame) {
+    const PdoMapping mapping = design.mapping.value_or(PdoMapping::fixed(drive.channel_count()));
     for (const PdoMapping::Entry& entry : mapping.entries) {
         const size_t channel = entry.object & 0x0F;
         const auto starts = is_input(entry) ? std::span<const size_t>(kInputBlocks) : kOutputBlocks;
@@ -88,7 +88,7 @@ pl::NodeState Station::state() const {
 
 uint32_t Station::status() const {
     if (!drive.reachable()) return pl::kNodeStatusUnknown;
-    return drive.spec.boot_loader_is_cyclic ? kNodeStatusCyclicLoader : pl::kNodeStatusAcyclicLoader;
+    return drive.design.boot_loader_is_cyclic ? kNodeStatusCyclicLoader : pl::kNodeStatusAcyclicLoader;
 }
 
 void Station::cycle(CycleTime time, bool its_turn, const Bus& bus) {
@@ -102,25 +102,25 @@ void Station::cycle(CycleTime time, bool its_turn, const Bus& bus) {
     frame_time = time.now_us;
 }
 
-Network::Network(NetworkSpec network_spec, uint8_t bus_number)
-    : spec(std::move(network_spec)),
+Network::Network(NetworkDesign network_design, uint8_t bus_number)
+    : design(std::move(network_design)),
       bus(bus_number),
       outputs_(kLastStation * Station::kFrameSize),
       inputs_(kLastStation * Station::kFrameSize),
-      broadcast_(spec.broadcast_offset + spec.broadcast_size) {
-    const Duration cycle = std::chrono::microseconds(spec.cycle_us);
-    if (spec.cycle_us != 0) timer_.start_every(cycle, cycle - kExchangeLead);
+      broadcast_(design.broadcast_offset + design.broadcast_size) {
+    const Duration cycle = std::chrono::microseconds(design.cycle_us);
+    if (design.cycle_us != 0) timer_.start_every(cycle, cycle - kExchangeLead);
 }
 
-Station& Network::add_station(StationSpec station_spec) {
-    const uint8_t node = station_spec.node;
+Station& Network::add_station(StationDesign station_design) {
+    const uint8_t node = station_design.node;
     if (node == 0 || node > kLastStation || find(node) != nullptr) {
         throw std::invalid_argument("not a free node: " + station_name(node));
     }
     const auto frame = [node](Bytes& image) {
         return std::span(image).subspan((node - 1) * Station::kFrameSize, Station::kFrameSize);
     };
-    stations_.push_back(std::make_unique<Station>(std::move(station_spec), frame(outputs_), frame(inputs_)));
+    stations_.push_back(std::make_unique<Station>(std::move(station_design), frame(outputs_), frame(inputs_)));
     by_node_[node] = stations_.back().get();
     return *stations_.back();
 }
@@ -151,11 +151,11 @@ void Network::exchange() {
     outgoing_.clear();
     if (!running) return;
 
-    const CycleTime time{coming_network_time(), spec.cycle_us};
+    const CycleTime time{coming_network_time(), design.cycle_us};
     ++cycle_count_;
     for (const auto& station : stations_) {
-        const bool its_turn = !station->spec.multiplexed || spec.mux_prescale <= 1 ||
-                              (cycle_count_ + station->spec.node) % spec.mux_prescale == 0;
+        const bool its_turn = !station->design.multiplexed || design.mux_prescale <= 1 ||
+                              (cycle_count_ + station->design.node) % design.mux_prescale == 0;
         station->cycle(time, its_turn, *this);
     }
 }

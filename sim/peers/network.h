@@ -51,16 +51,16 @@ struct NamedEntry {
     pl::Access access = pl::Access::Input;
 };
 
-struct StationSpec {
+struct StationDesign {
     uint8_t node = 1;
-    DriveSpec drive{};
+    DriveDesign drive{};
     bool multiplexed = false;
     bool active = true;                   ///< False: the project lists the station as switched off.
     std::optional<PdoMapping> mapping{};  ///< None: the fixed layout, and no mapping to ask for.
     std::vector<NamedEntry> named_entries{};
 };
 
-struct NetworkSpec {
+struct NetworkDesign {
     std::string name = "IF3";
     uint32_t cycle_us = 1000;  ///< With 0 the interface exchanges nothing.
     uint32_t mux_prescale = 1;
@@ -81,9 +81,9 @@ class Station {
 public:
     static constexpr size_t kFrameSize = 384;
 
-    Station(StationSpec station_spec, std::span<uint8_t> output_frame, std::span<uint8_t> input_frame);
+    Station(StationDesign station_design, std::span<uint8_t> output_frame, std::span<uint8_t> input_frame);
 
-    const StationSpec spec;
+    const StationDesign design;
     ServoDrive drive;
     /// The frames in the process image. Beyond the mapped blocks they are a test's to look at and to fill.
     const std::span<uint8_t> output;
@@ -119,9 +119,9 @@ class Network final : private Bus {
 public:
     static constexpr size_t kQueueLength = 8;
 
-    Network(NetworkSpec network_spec, uint8_t bus_number);
+    Network(NetworkDesign network_design, uint8_t bus_number);
 
-    const NetworkSpec spec;
+    const NetworkDesign design;
     const uint8_t bus;
     /// Frames are exchanged only while it is Running.
     pl::InterfaceState state = pl::InterfaceState::Running;
@@ -129,13 +129,13 @@ public:
     std::vector<wire::Bytes> error_telegrams;
     uint32_t broadcast_count = 0;
 
-    Station& add_station(StationSpec station_spec);
+    Station& add_station(StationDesign station_design);
     /// Null for a node that the project lacks.
     Station* find(uint32_t node) const { return node < by_node_.size() ? by_node_[node] : nullptr; }
     /// Throws for such a node.
     Station& station(uint8_t node) const;
     ServoDrive& drive(uint8_t node) const { return station(node).drive; }
-    std::string station_name(uint8_t node) const { return spec.name + ".ST" + std::to_string(node); }
+    std::string station_name(uint8_t node) const { return design.name + ".ST" + std::to_string(node); }
     pl::NodeState node_state(uint8_t node) const;
 
     std::span<uint8_t> broadcast_frame() { return broadcast_; }

@@ -62,44 +62,44 @@ pl::Status describe(pl::PdoQuery& query, uint32_t offset, uint32_t length, pl::A
     return pl::kOk;
 }
 
-pl::Status describe_task_class(const NetworkSpec& spec, pl::TaskClassInfo& info) {
+pl::Status describe_task_class(const NetworkDesign& design, pl::TaskClassInfo& info) {
     if (info.task_class < TC_FIRST || info.task_class > TC_LAST) return pl::kBadArgument;
     const uint32_t cycle =
         to_microseconds(config().task_classes[static_cast<size_t>(info.task_class - TC_FIRST)].cycle);
     info = {.task_class = info.task_class,
             .synchron = 1,
             .sys_cycle = to_microseconds(config().system_tick),
-            .pl_cycle = spec.cycle_us,
+            .pl_cycle = design.cycle_us,
             .tc_cycle = cycle,
             .tc_outdelay = cycle,
-            .tc_tolerance = spec.task_class_tolerance_us,
-            .max_skew = static_cast<int32_t>(spec.output_jitter_us),
+            .tc_tolerance = design.task_class_tolerance_us,
+            .max_skew = static_cast<int32_t>(design.output_jitter_us),
             .min_out_time = cycle,
-            .max_out_time = cycle + spec.output_jitter_us};
+            .max_out_time = cycle + design.output_jitter_us};
     return pl::kOk;
 }
 
-pl::Status interface_action(const NetworkSpec& spec, pl::Action action, std::span<uint8_t> record) {
+pl::Status interface_action(const NetworkDesign& design, pl::Action action, std::span<uint8_t> record) {
     switch (action) {
-        case pl::Action::GetFirmwareVersion: return answer(record, spec.firmware_version);
-        case pl::Action::GetMuxPrescale: return answer(record, spec.mux_prescale);
-        case pl::Action::GetProtocolVersion: return answer(record, spec.protocol_version);
+        case pl::Action::GetFirmwareVersion: return answer(record, design.firmware_version);
+        case pl::Action::GetMuxPrescale: return answer(record, design.mux_prescale);
+        case pl::Action::GetProtocolVersion: return answer(record, design.protocol_version);
         case pl::Action::GetInterfaceParameters:
             return answer(record, pl::InterfaceParameters{.node = pl::kManagingNode,
-                                                          .cycle_time_us = spec.cycle_us,
+                                                          .cycle_time_us = design.cycle_us,
                                                           .async_mtu = kAsyncMtu,
-                                                          .output_task_class = spec.output_task_class});
+                                                          .output_task_class = design.output_task_class});
         case pl::Action::GetTaskClassInfo:
-            return with<pl::TaskClassInfo>(record, [&](auto& info) { return describe_task_class(spec, info); });
+            return with<pl::TaskClassInfo>(record, [&](auto& info) { return describe_task_class(design, info); });
         default: return pl::kBadHandle;
     }
 }
 
 }  // namespace
 
-Network& PowerlinkDriver::add_network(NetworkSpec spec) {
+Network& PowerlinkDriver::add_network(NetworkDesign design) {
     const auto bus_number = static_cast<uint8_t>(networks_.size() + 1);
-    return *networks_.emplace_back(std::make_unique<Network>(std::move(spec), bus_number));
+    return *networks_.emplace_back(std::make_unique<Network>(std::move(design), bus_number));
 }
 
 Network* PowerlinkDriver::bus(uint32_t number) const {
@@ -110,7 +110,7 @@ PowerlinkDriver::Place PowerlinkDriver::by_device_name(const char* name) const {
     for (const auto& network : networks_) {
         Scanner text{name != nullptr ? name : ""};
         uint8_t node = 0;
-        if (!text.skip(network->spec.name)) continue;
+        if (!text.skip(network->design.name)) continue;
         if (text.rest.empty() || (text.skip(".ST") && text.number(node))) return {network.get(), node, text.rest};
     }
     return {};
@@ -199,7 +199,7 @@ pl::Status PowerlinkDriver::action(uint32_t ident, pl::Action action, std::span<
     }
     const Place place = by_ident(ident);
     if (place.network == nullptr) return pl::kBadHandle;
-    if (place.node == 0) return interface_action(place.network->spec, action, record);
+    if (place.node == 0) return interface_action(place.network->design, action, record);
     return node_action(*place.network, place.node, action, record);
 }
 
@@ -208,7 +208,7 @@ pl::Status PowerlinkDriver::node_action(Network& network, uint8_t node, pl::Acti
     if (station == nullptr) return pl::kUnknownDevice;
     switch (action) {
         case pl::Action::GetStationFlags:
-            return answer(record, station->spec.multiplexed ? pl::kStationMultiplexed : 0U);
+            return answer(record, station->design.multiplexed ? pl::kStationMultiplexed : 0U);
         case pl::Action::GetNodeStatus: return answer(record, station->status());
         case pl::Action::PnpPrepare: tree.stations[network.station_name(node)].clear(); return pl::kOk;
         case pl::Action::PnpPlugged:
@@ -238,12 +238,13 @@ pl::Status PowerlinkDriver::find_entry(pl::PdoQuery& query) const {
     if (place.network == nullptr) return pl::kUnknownDevice;
     if (query.entry == nullptr) return pl::kBadArgument;
     if (place.node == 0) {
-        const NetworkSpec& spec = place.network->spec;
-        if (query.entry != kBroadcastArea || spec.broadcast_size == 0) return pl::kNotMapped;
-        return describe(query, spec.broadcast_offset, spec.broadcast_size, spec.broadcast_access, pl::kManagingNode);
+        const NetworkDesign& design = place.network->design;
+        if (query.entry != kBroadcastArea || design.broadcast_size == 0) return pl::kNotMapped;
+        return describe(query, design.broadcast_offset, design.broadcast_size, design.broadcast_access,
+                        pl::kManagingNode);
     }
     if (place.station() == nullptr) return pl::kStationNotActive;
-    for (const NamedEntry& entry : place.station()->spec.named_entries) {
+    for (const NamedEntry& entry : place.station()->design.named_entries) {
         if (entry.suffix == place.suffix && entry.name == query.entry) {
             return describe(query, entry.offset, entry.length, entry.access, place.node);
         }
@@ -254,10 +255,10 @@ pl::Status PowerlinkDriver::find_entry(pl::PdoQuery& query) const {
 pl::Status PowerlinkDriver::find_object(pl::PdoQuery& query) const {
     const Place place = by_device_name(query.device);
     const Station* station = place.station();
-    if (station == nullptr || !station->spec.active) return pl::kStationNotActive;
-    if (!station->spec.mapping) return pl::kNoPdoMapping;
+    if (station == nullptr || !station->design.active) return pl::kStationNotActive;
+    if (!station->design.mapping) return pl::kNoPdoMapping;
     if (query.index == 0) return pl::kOk;
-    for (const PdoMapping::Entry& entry : station->spec.mapping->entries) {
+    for (const PdoMapping::Entry& entry : station->design.mapping->entries) {
         if (entry.object != query.index || entry.block != query.sub_index) continue;
         const bool input = entry.object >= PdoMapping::kFirstInputObject;
         return describe(query, entry.offset, entry.length, input ? pl::Access::Input : pl::Access::Output, place.node);

@@ -22,7 +22,7 @@ public:
     };
 
     /// Bus numbers count from 1, in the order of the calls.
-    Network& add_network(NetworkSpec spec);
+    Network& add_network(NetworkDesign design);
     size_t network_count() const { return networks_.size(); }
     /// `index` counts from 0, and is also that of the network's input image.
     Network& network(size_t index = 0) const { return *networks_.at(index); }

@@ -49,8 +49,8 @@ bool is_boot_command(uint16_t id) {
 
 }  // namespace
 
-ServoDrive::ServoDrive(DriveSpec drive_spec) : spec(std::move(drive_spec)) {
-    for (size_t i = 0; i < spec.channel_count(); ++i) ports_.push_back(std::make_unique<Port>());
+ServoDrive::ServoDrive(DriveDesign drive_design) : design(std::move(drive_design)) {
+    for (size_t i = 0; i < design.channel_count(); ++i) ports_.push_back(std::make_unique<Port>());
 }
 
 void ServoDrive::unplug() {
@@ -147,12 +147,13 @@ void ServoDrive::receive(View telegram, Road road) {
         last_answer_ = serve(request);
     }
     const Answer& answer = fault.answer ? *fault.answer : last_answer_;
-    if (fault.drop_answer || (is_boot_command(request.id) && answer.error == 0 && !spec.answers_boot_commands)) return;
+    if (fault.drop_answer || (is_boot_command(request.id) && answer.error == 0 && !design.answers_boot_commands))
+        return;
 
     Bytes reply = body_of(request, answer);
     reply.insert(reply.begin(), {request.counter, kind});
     if (fault.corruption) fault.corruption(reply);
-    const uint32_t due_cycle = cycle_count_ + 1 + spec.acyclic_answer_cycles + fault.delay_cycles;
+    const uint32_t due_cycle = cycle_count_ + 1 + design.acyclic_answer_cycles + fault.delay_cycles;
     answers_.push_back({due_cycle, std::move(reply), request.channel});
 }
 
@@ -167,7 +168,7 @@ std::optional<Bytes> ServoDrive::take_answer(std::optional<uint8_t> channel) {
 void ServoDrive::cycle(CycleTime time, const Bus& bus) {
     ++cycle_count_;
     state_us_ += time.cycle_us;
-    if (state_ == State::Restarting && state_us_ > spec.restart_us) enter(State::BootLoader);
+    if (state_ == State::Restarting && state_us_ > design.restart_us) enter(State::BootLoader);
     firmware.advance(time.cycle_us);
 
     in_step_us_ = cyclic() ? in_step_us_ + time.cycle_us : 0;
@@ -221,7 +222,7 @@ void ServoDrive::receive_cyclic(Port& port, uint8_t index) {
     append(reply, uint16_t{0}, request.write ? cyclic::kWrite : uint8_t{0}, request.counter);
     if (fault.corruption) fault.corruption(reply);
     reply.resize(frame::kTelegramSize);
-    port.answers.push_back({cycle_count_ + spec.cyclic_answer_cycles + fault.delay_cycles, std::move(reply)});
+    port.answers.push_back({cycle_count_ + design.cyclic_answer_cycles + fault.delay_cycles, std::move(reply)});
 }
 
 Answer ServoDrive::serve(const Request& request) {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "sim/peers/drive_channel.h"
-#include "sim/peers/drive_spec.h"
+#include "sim/peers/drive_design.h"
 #include "sim/peers/firmware.h"
 #include "sim/peers/nameplate.h"
 #include "sim/peers/telegram_faults.h"
@@ -18,16 +18,16 @@ public:
     enum class State : uint8_t { Off, Restarting, BootLoader, System };
 
     /// The drive has been on for a while, and waits in its boot loader.
-    explicit ServoDrive(DriveSpec spec);
+    explicit ServoDrive(DriveDesign design);
     ServoDrive(const ServoDrive&) = delete;
     ServoDrive& operator=(const ServoDrive&) = delete;
 
     // ---- For tests ----
 
     /// Its timings and abilities may be changed at any time; its hardware and first firmware may not.
-    DriveSpec spec;
+    DriveDesign design;
     TelegramFaults faults;
-    Firmware firmware{spec};
+    Firmware firmware{design};
 
     State state() const { return state_; }
     DriveChannel& channel(size_t index = 0) { return ports_.at(index)->channel; }
@@ -59,7 +59,7 @@ public:
     size_t channel_count() const { return ports_.size(); }
     bool plugged() const { return plugged_; }
     bool reachable() const { return plugged_ && state_ >= State::BootLoader; }
-    bool cyclic() const { return reachable() && (state_ == State::System || spec.boot_loader_is_cyclic); }
+    bool cyclic() const { return reachable() && (state_ == State::System || design.boot_loader_is_cyclic); }
 
     /// An acyclic telegram. One that came by broadcast is not answered.
     void receive(wire::View telegram, wire::Road road = wire::Road::Acyclic);
@@ -96,11 +96,11 @@ private:
     void log(const wire::Request& request);
     wire::Answer serve(const wire::Request& request);
     std::optional<wire::Answer> serve_boot(const wire::Request& request);
-    bool synchronous() const { return in_step_us_ >= spec.synchronise_us; }
-    bool parameters_enabled() const { return state_us_ >= spec.parameter_enable_us; }
+    bool synchronous() const { return in_step_us_ >= design.synchronise_us; }
+    bool parameters_enabled() const { return state_us_ >= design.parameter_enable_us; }
     uint32_t general_status() const;
 
-    Nameplate nameplate_{spec};
+    Nameplate nameplate_{design};
     std::vector<std::unique_ptr<Port>> ports_;
     State state_ = State::BootLoader;
     bool plugged_ = true;

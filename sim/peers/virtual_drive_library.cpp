@@ -18,7 +18,7 @@ struct DataHead {
 };
 
 /// These drives have no hardware to wait for.
-DriveSpec spec_from(const uint8_t* data) {
+DriveDesign spec_from(const uint8_t* data) {
     const auto head = get<DataHead>({data, sizeof(DataHead)});
     const Bytes firmware(data + sizeof head, data + sizeof head + head.firmware_length);
     return {.hardware_type = static_cast<uint8_t>(head.hardware_type),
@@ -49,10 +49,10 @@ uint32_t VirtualDriveLibraries::start(const void* data, vdrive::Configuration* c
     auto& self = service<VirtualDriveLibraries>();
     if (self.start_result != 0) return self.start_result;
 
-    const DriveSpec spec = spec_from(static_cast<const uint8_t*>(data));
+    const DriveDesign design = spec_from(static_cast<const uint8_t*>(data));
     Library& library = self.libraries_.emplace_back(Library{*configuration, {}});
     for (const vdrive::Interface& records : std::span(configuration->interfaces, configuration->interface_count)) {
-        library.segments.emplace_back(records, spec);
+        library.segments.emplace_back(records, design);
     }
     configuration->cycle_argument = &library;
     configuration->cycle = cycle;
@@ -86,14 +86,14 @@ const vdrive::Node& VirtualDriveLibraries::node_record(Kind kind, uint8_t interf
     return *found;
 }
 
-VirtualDriveLibraries::Segment::Segment(const vdrive::Interface& interface, const DriveSpec& spec)
-    : records(interface), hardware_type(spec.hardware_type) {
+VirtualDriveLibraries::Segment::Segment(const vdrive::Interface& interface, const DriveDesign& design)
+    : records(interface), hardware_type(design.hardware_type) {
     for (const vdrive::Node& node : nodes()) {
         if (node.channel >= kChannels || node.output == nullptr || node.input == nullptr || node.request == nullptr ||
             node.response == nullptr) {
             trap("an incomplete node record");
         }
-        drives.try_emplace(node.number, spec);
+        drives.try_emplace(node.number, design);
     }
 }
 

@@ -29,7 +29,7 @@ public:
 private:
     class Segment final : private Bus {
     public:
-        Segment(const vdrive::Interface& records, const DriveSpec& spec);
+        Segment(const vdrive::Interface& records, const DriveDesign& design);
 
         const vdrive::Interface& records;
         const uint8_t hardware_type;

@@ -20,7 +20,7 @@ void append(Blob& blob, const Blob& bytes) {
 }
 
 /// `settings` are the bytes between the name and the node list.
-void append_interface(Blob& blob, const InterfaceSpec& interface, const Blob& settings, size_t max_nodes) {
+void append_interface(Blob& blob, const InterfaceDesign& interface, const Blob& settings, size_t max_nodes) {
     if (interface.name.size() > kNameSize || interface.nodes.size() > max_nodes) {
         throw std::invalid_argument("interface " + interface.name + " does not fit its record");
     }
@@ -31,31 +31,31 @@ void append_interface(Blob& blob, const InterfaceSpec& interface, const Blob& se
     for (size_t i = 0; i < max_nodes; ++i) append(blob, 2, i < interface.nodes.size() ? interface.nodes[i] : 0);
 }
 
-Blob interface_section(const ConfigurationSpec& spec) {
+Blob interface_section(const ConfigurationDesign& design) {
     Blob blob;
     append(blob, 2, kFormatMarker);
-    append(blob, 2, spec.trace_records_per_drive);
-    append(blob, 2, spec.shared_buffer_size);
-    append(blob, {spec.task_class, spec.structures_in_variables, spec.broadcast_download, spec.reset_after_download,
-                  spec.safety_logger, spec.live_sign_control, spec.start_mode, spec.automatic_start,
-                  spec.wait_for_drives, spec.report_boot_delays, spec.plcopen_state_mode, spec.trace_actions,
-                  spec.trace_mc_actions, spec.large_trace, spec.parallel_cam_transfer, spec.cam_task_class,
-                  spec.pdo_mapping_off, spec.verbose_pdo_mapping});
-    append(blob, 2, spec.flags);
+    append(blob, 2, design.trace_records_per_drive);
+    append(blob, 2, design.shared_buffer_size);
+    append(blob, {design.task_class, design.structures_in_variables, design.broadcast_download,
+                  design.reset_after_download, design.safety_logger, design.live_sign_control, design.start_mode,
+                  design.automatic_start, design.wait_for_drives, design.report_boot_delays, design.plcopen_state_mode,
+                  design.trace_actions, design.trace_mc_actions, design.large_trace, design.parallel_cam_transfer,
+                  design.cam_task_class, design.pdo_mapping_off, design.verbose_pdo_mapping});
+    append(blob, 2, design.flags);
 
-    append(blob, {0, static_cast<uint8_t>(spec.can.size())});
-    for (const InterfaceSpec& interface : spec.can) append_interface(blob, interface, Blob(8), 32);
+    append(blob, {0, static_cast<uint8_t>(design.can.size())});
+    for (const InterfaceDesign& interface : design.can) append_interface(blob, interface, Blob(8), 32);
 
-    append(blob, {0, 0, 0, static_cast<uint8_t>(spec.powerlink.size())});
-    for (const InterfaceSpec& interface : spec.powerlink) {
+    append(blob, {0, 0, 0, static_cast<uint8_t>(design.powerlink.size())});
+    for (const InterfaceDesign& interface : design.powerlink) {
         Blob settings;
         append(settings, 2, interface.mode);
         append(settings, {interface.plcopen_task_class, interface.time_stamps, 0, interface.cycle_time_mode});
         append_interface(blob, interface, settings, 253);
     }
 
-    append(blob, {0, 0, 0, static_cast<uint8_t>(spec.hvl.size())});
-    for (const InterfaceSpec& interface : spec.hvl) {
+    append(blob, {0, 0, 0, static_cast<uint8_t>(design.hvl.size())});
+    for (const InterfaceDesign& interface : design.hvl) {
         Blob settings;
         append(settings, 2, interface.data_size);
         append(settings, {interface.time_stamps, interface.task_class, 0, 0, 0, 0});
@@ -64,12 +64,12 @@ Blob interface_section(const ConfigurationSpec& spec) {
     return blob;
 }
 
-Blob parameter_table_section(const std::vector<ParameterTableSpec>& tables) {
+Blob parameter_table_section(const std::vector<ParameterTableDesign>& tables) {
     if (tables.empty()) return {};
     const size_t directory_size = (tables.size() + 1) * kDirectoryEntrySize;
     Blob directory;
     Blob entries;
-    for (const ParameterTableSpec& table : tables) {
+    for (const ParameterTableDesign& table : tables) {
         append(directory, {table.interface_index, 0, table.node, table.channel});
         append(directory, 4, directory_size + entries.size());
         for (const TableParameter& parameter : table.parameters) {
@@ -88,12 +88,12 @@ Blob parameter_table_section(const std::vector<ParameterTableSpec>& tables) {
 
 }  // namespace
 
-NcModuleSpec configuration_module(const ConfigurationSpec& spec) {
+NcModuleDesign configuration_module(const ConfigurationDesign& design) {
     return {.name = "krx10cfg",
             .nc_type = kConfigurationType,
-            .data = interface_section(spec),
-            .version = spec.version,
-            .section1 = parameter_table_section(spec.parameter_tables)};
+            .data = interface_section(design),
+            .version = design.version,
+            .section1 = parameter_table_section(design.parameter_tables)};
 }
 
 }  // namespace sim

@@ -13,7 +13,7 @@ namespace sim {
 inline constexpr uint16_t kManagerVersion = 0x1000;
 
 /// The nodes of deployed axes need not be listed; the first channel of a listed node cannot be deployed.
-struct InterfaceSpec {
+struct InterfaceDesign {
     std::string name;
     std::vector<uint16_t> nodes;
     uint8_t time_stamps = 0;
@@ -35,14 +35,14 @@ struct TableParameter {
 };
 
 /// The initial parameters of one drive channel.
-struct ParameterTableSpec {
+struct ParameterTableDesign {
     uint8_t interface_index = 0;
     uint8_t node = 1;
     uint8_t channel = 0;  ///< From 0.
     std::vector<TableParameter> parameters;
 };
 
-struct ConfigurationSpec {
+struct ConfigurationDesign {
     uint16_t version = kManagerVersion;
     uint16_t trace_records_per_drive = 1000;
     uint16_t shared_buffer_size = 252;
@@ -66,13 +66,13 @@ struct ConfigurationSpec {
     uint8_t verbose_pdo_mapping = 0;
     uint16_t flags = 0;
 
-    std::vector<InterfaceSpec> can;
-    std::vector<InterfaceSpec> powerlink;
-    std::vector<InterfaceSpec> hvl;
-    std::vector<ParameterTableSpec> parameter_tables;
+    std::vector<InterfaceDesign> can;
+    std::vector<InterfaceDesign> powerlink;
+    std::vector<InterfaceDesign> hvl;
+    std::vector<ParameterTableDesign> parameter_tables;
 };
 
 /// For `build_nc_module`; a test may damage the sections first.
-NcModuleSpec configuration_module(const ConfigurationSpec& spec);
+NcModuleDesign configuration_module(const ConfigurationDesign& design);
 
 }  // namespace sim

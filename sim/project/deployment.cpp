@@ -58,7 +58,7 @@ std::string deployment_xml(const std::vector<NcObject>& objects) {
     return text + "</NcDeployment>\n";
 }
 
-NcModuleSpec deployment_module(const std::string& xml, const std::string& name) {
+NcModuleDesign deployment_module(const std::string& xml, const std::string& name) {
     return {.name = name, .nc_type = kDeploymentType, .data = blob_of(xml)};
 }
 

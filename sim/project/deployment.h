@@ -50,6 +50,6 @@ private:
 std::string deployment_xml(const std::vector<NcObject>& objects);
 
 /// For `build_nc_module`.
-NcModuleSpec deployment_module(const std::string& xml, const std::string& name = "KRX10MAP");
+NcModuleDesign deployment_module(const std::string& xml, const std::string& name = "KRX10MAP");
 
 }  // namespace sim

@@ -39,13 +39,13 @@ TextSections build_sections(const std::vector<TextEntry>& entries) {
 
 }  // namespace
 
-NcModuleSpec error_text_module(const ErrorTextSpec& spec) {
-    const TextSections errors = build_sections(spec.errors);
-    const TextSections parameters = build_sections(spec.parameters);
-    return {.name = spec.name,
+NcModuleDesign error_text_module(const ErrorTextDesign& design) {
+    const TextSections errors = build_sections(design.errors);
+    const TextSections parameters = build_sections(design.parameters);
+    return {.name = design.name,
             .nc_type = kErrorTextType,
             .data = errors.texts,
-            .version = spec.version,
+            .version = design.version,
             .section1 = errors.index,
             .further_sections = {parameters.index, parameters.texts}};
 }

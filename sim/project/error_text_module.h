@@ -16,13 +16,13 @@ struct TextEntry {
 };
 
 /// The manager takes the module only when both lists have exactly the numbers of its own tables, 65535 included.
-struct ErrorTextSpec {
+struct ErrorTextDesign {
     std::string name;
     std::vector<TextEntry> errors;
     std::vector<TextEntry> parameters;
     uint16_t version = kManagerVersion;
 };
 
-NcModuleSpec error_text_module(const ErrorTextSpec& spec);
+NcModuleDesign error_text_module(const ErrorTextDesign& design);
 
 }  // namespace sim

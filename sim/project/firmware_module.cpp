@@ -22,18 +22,18 @@ constexpr uint8_t kContainer = 254;
 constexpr uint8_t kTypeIsExtended = 255;
 constexpr uint32_t kShortest = 128;
 
-uint8_t nibbles(FirmwareSpec::Range range) {
+uint8_t nibbles(FirmwareDesign::Range range) {
     return static_cast<uint8_t>(range.lowest << 4 | range.highest);
 }
 
-Blob head_of(const FirmwareSpec& spec) {
+Blob head_of(const FirmwareDesign& design) {
     Blob head(kHeadSize);
-    put_bytes(head, offsetof(ModuleStamp, revision_date), spec.date);
-    const bool extended = spec.hardware_types.highest > kHighestPlainType;
-    head[kHardwareTypes] = extended ? kTypeIsExtended : nibbles(spec.hardware_types);
-    head[kExtendedType] = extended ? spec.hardware_types.highest : 0;
-    head[kRevisions] = nibbles(spec.revisions);
-    put_be(head, kParameter, sizeof spec.kind, static_cast<uint32_t>(spec.kind));
+    put_bytes(head, offsetof(ModuleStamp, revision_date), design.date);
+    const bool extended = design.hardware_types.highest > kHighestPlainType;
+    head[kHardwareTypes] = extended ? kTypeIsExtended : nibbles(design.hardware_types);
+    head[kExtendedType] = extended ? design.hardware_types.highest : 0;
+    head[kRevisions] = nibbles(design.revisions);
+    put_be(head, kParameter, sizeof design.kind, static_cast<uint32_t>(design.kind));
     return head;
 }
 
@@ -45,7 +45,7 @@ Blob code_of(const Blob& head, uint32_t seed, size_t length) {
 }
 
 /// A module of the same name, version and section 0 as `model`.
-ModuleSpec modelled_on(const Blob& model, uint8_t type) {
+ModuleDesign modelled_on(const Blob& model, uint8_t type) {
     const auto head = module_section(model, 0).value();
     KxName name;
     std::copy_n(model.begin() + offsetof(ModuleHeader, name), name.size(), name.begin());
@@ -56,32 +56,32 @@ ModuleSpec modelled_on(const Blob& model, uint8_t type) {
 
 }  // namespace
 
-Blob build_firmware(const FirmwareSpec& spec) {
-    if (spec.length < kShortest) throw std::invalid_argument("a firmware image has no room for its header");
+Blob build_firmware(const FirmwareDesign& design) {
+    if (design.length < kShortest) throw std::invalid_argument("a firmware image has no room for its header");
     const uint32_t code_start = module_section_entry(3) + kHeadSize;
-    uint32_t code_end = spec.length;
-    while (module_total_length(code_end) > spec.length) --code_end;
+    uint32_t code_end = design.length;
+    while (module_total_length(code_end) > design.length) --code_end;
 
-    const Blob head = head_of(spec);
-    Blob image = build_module({.name = spec.kind == FirmwareKind::System ? "krx10sys" : "krx10bsl",
+    const Blob head = head_of(design);
+    Blob image = build_module({.name = design.kind == FirmwareKind::System ? "krx10sys" : "krx10bsl",
                                .type = kSystemModule,
-                               .version = spec.version,
-                               .sections = {head, code_of(head, spec.version, code_end - code_start)}});
-    image.resize(spec.length, 0xFF);
-    put_be(image, offsetof(ModuleHeader, length), sizeof spec.length, spec.length);
+                               .version = design.version,
+                               .sections = {head, code_of(head, design.version, code_end - code_start)}});
+    image.resize(design.length, 0xFF);
+    put_be(image, offsetof(ModuleHeader, length), sizeof design.length, design.length);
     seal_module(image);
     return image;
 }
 
 Blob build_firmware_container(const std::vector<Blob>& images) {
-    ModuleSpec container = modelled_on(images.at(0), kSystemModule);
+    ModuleDesign container = modelled_on(images.at(0), kSystemModule);
     container.sections[0][kHardwareTypes] = kContainer;
     container.sections.insert(container.sections.end(), images.begin(), images.end());
     return build_module(container);
 }
 
 Blob wrap_firmware(const Blob& module) {
-    ModuleSpec wrapper = modelled_on(module, kWrapper);
+    ModuleDesign wrapper = modelled_on(module, kWrapper);
     wrapper.sections.push_back(module);
     return build_module(wrapper);
 }

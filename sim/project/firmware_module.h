@@ -10,7 +10,7 @@ namespace sim {
 
 enum class FirmwareKind : uint16_t { BootLoader = 1001, System = 1002 };
 
-struct FirmwareSpec {
+struct FirmwareDesign {
     struct Range {
         uint8_t lowest;
         uint8_t highest;
@@ -26,8 +26,8 @@ struct FirmwareSpec {
     uint32_t length = 1200;
 };
 
-/// One image. Its code is a pattern that differs with every field of `spec` and from segment to segment.
-Blob build_firmware(const FirmwareSpec& spec);
+/// One image. Its code is a pattern that differs with every field of `design` and from segment to segment.
+Blob build_firmware(const FirmwareDesign& design);
 
 /// Several images of one kind in one module, which takes its version from the first.
 Blob build_firmware_container(const std::vector<Blob>& images);

@@ -14,23 +14,23 @@ void append_record(Blob& blob, const InitRecord& record) {
     put_bytes(blob, blob.size(), record.data);
 }
 
-Blob init_parameter_header(const InitParameterSpec& spec) {
+Blob init_parameter_header(const InitParameterDesign& design) {
     Blob header{static_cast<uint8_t>(krx::NcSoftwareId::Manager), 0};
-    put_be(header, header.size(), 2, spec.version);
-    put_le(header, header.size(), 2, static_cast<uint16_t>(spec.kind));
+    put_be(header, header.size(), 2, design.version);
+    put_le(header, header.size(), 2, static_cast<uint16_t>(design.kind));
     put_bytes(header, header.size(),
-              Blob{spec.interface_index, 0, static_cast<uint8_t>(spec.type), spec.channel, spec.node, 0});
+              Blob{design.interface_index, 0, static_cast<uint8_t>(design.type), design.channel, design.node, 0});
     return header;
 }
 
 }  // namespace
 
-NcModuleSpec init_parameter_module(const InitParameterSpec& spec) {
+NcModuleDesign init_parameter_module(const InitParameterDesign& design) {
     Blob data;
-    append_record(data, {.data = init_parameter_header(spec)});
-    for (const InitRecord& record : spec.records) append_record(data, record);
+    append_record(data, {.data = init_parameter_header(design)});
+    for (const InitRecord& record : design.records) append_record(data, record);
     append_record(data, {});
-    return {.name = spec.name, .nc_type = kInitParameterType, .data = data};
+    return {.name = design.name, .nc_type = kInitParameterType, .data = data};
 }
 
 std::string parameter_xml(const std::vector<XmlParameter>& parameters) {
@@ -43,11 +43,11 @@ std::string parameter_xml(const std::vector<XmlParameter>& parameters) {
     return text + "</KorvexParameterTable>\n";
 }
 
-NcModuleSpec parameter_xml_module(const std::string& name, const std::string& xml) {
+NcModuleDesign parameter_xml_module(const std::string& name, const std::string& xml) {
     return {.name = name, .nc_type = kParameterXmlType, .data = blob_of(xml)};
 }
 
-NcModuleSpec data_block_list_module(const std::string& name, uint8_t node, uint16_t par_id, const Blob& block) {
+NcModuleDesign data_block_list_module(const std::string& name, uint8_t node, uint16_t par_id, const Blob& block) {
     return {.name = name,
             .nc_type = kDataBlockListType,
             .data = block,

@@ -16,7 +16,7 @@ struct InitRecord {
     Blob data;
 };
 
-struct InitParameterSpec {
+struct InitParameterDesign {
     std::string name;
     std::vector<InitRecord> records;
     krx::NcObjType type = krx::NcObjType::Axis;
@@ -29,7 +29,7 @@ struct InitParameterSpec {
     krx::NcDriveKind kind = krx::NcDriveKind::Powerlink;
 };
 
-NcModuleSpec init_parameter_module(const InitParameterSpec& spec);
+NcModuleDesign init_parameter_module(const InitParameterDesign& design);
 
 struct XmlParameter {
     uint16_t id = 0;
@@ -38,9 +38,9 @@ struct XmlParameter {
 };
 
 std::string parameter_xml(const std::vector<XmlParameter>& parameters);
-NcModuleSpec parameter_xml_module(const std::string& name, const std::string& xml);
+NcModuleDesign parameter_xml_module(const std::string& name, const std::string& xml);
 
 /// A data block that the start-up sends to parameter `par_id` of the drives with this node number.
-NcModuleSpec data_block_list_module(const std::string& name, uint8_t node, uint16_t par_id, const Blob& block);
+NcModuleDesign data_block_list_module(const std::string& name, uint8_t node, uint16_t par_id, const Blob& block);
 
 }  // namespace sim

@@ -21,7 +21,7 @@
 namespace sim {
 
 /// Drives with current firmware, added to a network under the next free node numbers.
-struct PlantSpec {
+struct PlantDesign {
     size_t drives = 0;
     size_t channels = 1;  ///< Of each drive.
     bool virtual_axes = false;
@@ -37,14 +37,14 @@ public:
     // Building
 
     /// Adds a POWERLINK interface to the driver and to the configuration. The first is added when a drive needs it.
-    Network& add_network(const NetworkSpec& spec = {});
+    Network& add_network(const NetworkDesign& design = {});
 
     /// A station whose drive has current firmware, to be changed at will and given to `add_drive`.
-    StationSpec station(uint8_t node, size_t channels = 1) const;
+    StationDesign station(uint8_t node, size_t channels = 1) const;
 
     /// Puts a drive on the wire and deploys an axis for each of its channels.
-    ServoDrive& add_drive(const StationSpec& spec, size_t network_index = 0, bool virtual_axes = false);
-    void add_drives(const PlantSpec& spec);
+    ServoDrive& add_drive(const StationDesign& design, size_t network_index = 0, bool virtual_axes = false);
+    void add_drives(const PlantDesign& design);
 
     /// Deploys simulated axes on a POWERLINK interface, named like real ones. Nothing is put on the wire.
     void add_simulated_drive(uint8_t node, size_t channels = 1, size_t network_index = 0);
@@ -60,18 +60,18 @@ public:
     // Starting
 
     /// Installs the project and opens the drive manager, without calling INIT.
-    Module& open_manager(const PlantSpec& spec = {});
+    Module& open_manager(const PlantDesign& design = {});
 
     /// The same, and both init phases.
-    Module& load_manager(const PlantSpec& spec = {});
+    Module& load_manager(const PlantDesign& design = {});
 
     /// The same, and runs until the start-up of all drives has ended, well or not. A Failure when it does not end.
-    void boot(const PlantSpec& spec = {}, Duration limit = 600s);
+    void boot(const PlantDesign& design = {}, Duration limit = 600s);
 
     // Looking inside
 
     ModuleStore& modules() { return service<ModuleStore>(); }
-    ModuleObject& install(const NcModuleSpec& module) { return modules().install(build_nc_module(module)); }
+    ModuleObject& install(const NcModuleDesign& module) { return modules().install(build_nc_module(module)); }
 
     PowerlinkDriver& driver() { return service<PowerlinkDriver>(); }
     Network& network(size_t index = 0) { return driver().network(index); }

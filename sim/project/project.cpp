@@ -51,7 +51,7 @@ NcObject& Project::manager() {
 
 void Project::install(ModuleStore& store) const {
     if (store.find("krx10man") == nullptr) store.install_library("krx10man", manager_version);
-    for (const NcModuleSpec& module :
+    for (const NcModuleDesign& module :
          {configuration_module(configuration), deployment_module(deployment_xml(objects))}) {
         if (store.find(module.name) == nullptr) store.install(build_nc_module(module));
     }

@@ -14,7 +14,7 @@ namespace sim {
 
 struct Project {
     uint16_t manager_version = kManagerVersion;
-    ConfigurationSpec configuration;
+    ConfigurationDesign configuration;
     std::vector<NcObject> objects;     ///< They become the deployment module "KRX10MAP".
     bool with_firmware = true;         ///< "krx10bsl" and "krx10sys" are part of it.
     bool with_drive_libraries = true;  ///< "krx10hvl" and "krx10sim" are, if it has drives for them.

@@ -80,20 +80,20 @@ std::string unpack_module_name(const KxName& packed) {
     return name;
 }
 
-Blob build_module(const ModuleSpec& spec) {
-    const auto name = pack_module_name(spec.name);
-    if (!name) throw std::invalid_argument("not a module name: " + spec.name);
+Blob build_module(const ModuleDesign& design) {
+    const auto name = pack_module_name(design.name);
+    if (!name) throw std::invalid_argument("not a module name: " + design.name);
 
-    std::vector<Blob> sections = spec.sections;
+    std::vector<Blob> sections = design.sections;
     if (sections.empty()) sections.emplace_back();
     sections[0].resize(std::max(sections[0].size(), sizeof(ModuleStamp)));
-    sections[0][offsetof(ModuleStamp, version)] = static_cast<uint8_t>(spec.version >> 8);
-    sections[0][offsetof(ModuleStamp, revision)] = static_cast<uint8_t>(spec.version);
+    sections[0][offsetof(ModuleStamp, version)] = static_cast<uint8_t>(design.version >> 8);
+    sections[0][offsetof(ModuleStamp, revision)] = static_cast<uint8_t>(design.version);
 
     Blob image(module_section_entry(sections.size() + 1));
     put_bytes(image, offsetof(ModuleHeader, magic), kModuleMagic);
     put_bytes(image, offsetof(ModuleHeader, name), *name);
-    image[offsetof(ModuleHeader, type)] = spec.type;
+    image[offsetof(ModuleHeader, type)] = design.type;
     image[offsetof(ModuleHeader, format)] = kModuleFormat;
     image[offsetof(ModuleHeader, section_count)] = static_cast<uint8_t>(sections.size());
     image[offsetof(ModuleHeader, attributes)] = kModuleAttributes;
@@ -108,13 +108,13 @@ Blob build_module(const ModuleSpec& spec) {
     return image;
 }
 
-Blob build_nc_module(const NcModuleSpec& spec) {
+Blob build_nc_module(const NcModuleDesign& design) {
     Blob head;
-    put_bytes(head, kModuleInfoOffset, std::array{spec.nc_type, spec.software_id});
-    put_bytes(head, head.size(), spec.info);
-    std::vector<Blob> sections{head, spec.section1, spec.data};
-    sections.insert(sections.end(), spec.further_sections.begin(), spec.further_sections.end());
-    return build_module({.name = spec.name, .version = spec.version, .sections = sections});
+    put_bytes(head, kModuleInfoOffset, std::array{design.nc_type, design.software_id});
+    put_bytes(head, head.size(), design.info);
+    std::vector<Blob> sections{head, design.section1, design.data};
+    sections.insert(sections.end(), design.further_sections.begin(), design.further_sections.end());
+    return build_module({.name = design.name, .version = design.version, .sections = sections});
 }
 
 bool is_valid_module(std::span<const uint8_t> image) {

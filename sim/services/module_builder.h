@@ -32,7 +32,7 @@ std::string unpack_module_name(const KxName& packed);
 /// A library or a program, as far as the module table is concerned.
 inline constexpr uint8_t kModuleTypeProgram = 'P';
 
-struct ModuleSpec {
+struct ModuleDesign {
     std::string name;
     uint8_t type = kModuleTypeData;
     uint16_t version = 0x1000;   ///< Written into the stamp, for which section 0 is lengthened if need be.
@@ -40,10 +40,10 @@ struct ModuleSpec {
 };
 
 /// The whole image, checksums included.
-Blob build_module(const ModuleSpec& spec);
+Blob build_module(const ModuleDesign& design);
 
 /// A data module with an NC information record.
-struct NcModuleSpec {
+struct NcModuleDesign {
     std::string name;
     uint8_t nc_type = 0;
     Blob data;  ///< Section 2.
@@ -54,7 +54,7 @@ struct NcModuleSpec {
     std::vector<Blob> further_sections;  ///< From section 3.
 };
 
-Blob build_nc_module(const NcModuleSpec& spec);
+Blob build_nc_module(const NcModuleDesign& design);
 
 /// Whether the header and the section table of `image` are sound, and its stated length lies within it.
 bool is_valid_module(std::span<const uint8_t> image);

@@ -18,8 +18,6 @@ namespace {
 /// Readers of the trace work with signed differences between the times of neighbouring records.
 constexpr uint32_t kLongestTraceGapUsec = 0x7F00'0000;
 
-constexpr uint16_t kLinkFifoFailed = 10906;
-
 void stamp_cycle(nc_list& manager) {
     ManagerCycle& cycle = manager.cycle;
     if (cycle.own_time) {
@@ -72,7 +70,7 @@ void request_link_table(nc_list& manager) {
     manager.link_init_posted = true;
     link.status = static_cast<uint16_t>(manager.post({IdleCode::InitNcLink}));
     if (link.status == RTK_OK) return;
-    link.result = kLinkFifoFailed;
+    link.result = link_word(NcLinkResult::HandoverFailed);
     link.request = 0;
     manager.link_init_posted = false;
 }

@@ -7,9 +7,6 @@
 namespace krx {
 namespace {
 
-constexpr uint16_t kHandoverFailed = 10906;
-constexpr uint16_t kNotExclusive = 10910;
-
 /// The block of an object that the tool can reach; null for the manager object.
 NcTestBlock* test_block_of(const NcObj& object) {
     switch (object.type) {
@@ -58,7 +55,7 @@ void exec_ax_cmd(nc_list& manager, NcObj& axis) {
     NcAxisStruct& driven = axis.axis();
     if (driven.test.action_request == 0) return;
     if (!axis.access.exclusive && driven.test_options.work_in_place == 0) {
-        driven.test.action_result = kNotExclusive;
+        driven.test.action_result = link_word(NcLinkResult::NotExclusive);
         return;
     }
     execute_action(axis, driven.test);
@@ -99,7 +96,7 @@ void nclink_cmd_tst(nc_list& manager) {
     const RtkStatus status = manager.post({IdleCode::NcLinkCommand});
     // The table head tells of the last hand-over, so a success clears what a failure wrote.
     NcLinkTableHead& table = *manager.nc_link.table;
-    table.handover_error = status == RTK_OK ? 0 : kHandoverFailed;
+    table.handover_error = status == RTK_OK ? 0 : link_word(NcLinkResult::HandoverFailed);
     table.fifo_status = static_cast<uint16_t>(status);
     if (status != RTK_OK) link.busy = false;
 }

@@ -7,9 +7,6 @@
 namespace krx {
 namespace {
 
-constexpr uint16_t kNoObjects = 10652;
-constexpr uint16_t kNoMemory = 10901;
-
 // The information idents of an interface, which the tool shows: above the interface's base, with the role it reads.
 constexpr uint32_t kIdentsPerInterface = 10'000;
 constexpr uint32_t kFirstLinkedIdent = 6000;
@@ -58,7 +55,7 @@ void nclink_init(nc_list& manager) {
 
     const size_t count = manager.objects.size();
     if (count == 0) {
-        header.result = kNoObjects;
+        header.result = link_word(NcLinkResult::NoObjects);
         return;
     }
     const size_t table_size = sizeof(NcLinkTableHead) + count * sizeof(NcLinkEntry);
@@ -66,7 +63,7 @@ void nclink_init(nc_list& manager) {
         (table_size + alignof(NcLinkContext) - 1) / alignof(NcLinkContext) * alignof(NcLinkContext);
     HeapBuffer block;
     if (const uint16_t status = block.allocate(context_at + sizeof(NcLinkContext)); status != 0) {
-        header.result = kNoMemory;
+        header.result = link_word(NcLinkResult::NoMemory);
         header.status = status;
         return;
     }

@@ -16,8 +16,8 @@ inline krx::NcObj& object_of(const motion::Object& object) {
 
 class ActionTest : public DriveTest {
 protected:
-    motion::Axis boot_axis(const sim::PlantSpec& spec = {.drives = 1, .virtual_axes = true}) {
-        plant.boot(spec);
+    motion::Axis boot_axis(const sim::PlantDesign& design = {.drives = 1, .virtual_axes = true}) {
+        plant.boot(design);
         plant.run_for(10ms);
         drive().clear_requests();
         return use_axis(1);

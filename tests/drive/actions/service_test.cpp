@@ -158,7 +158,7 @@ TEST_F(Service, NotesAnUntracedReadInTheStartRecord) {
 class ServiceBeforeStartUp : public ActionTest {};
 
 TEST_F(ServiceBeforeStartUp, TakesTheAcyclicChannel) {
-    sim::StationSpec station = plant.station(1);
+    sim::StationDesign station = plant.station(1);
     station.drive.system = {};
     plant.project.with_firmware = false;
     plant.add_drive(station);

@@ -17,9 +17,9 @@ public:
     using DriveRig::DriveRig;
 
     /// A drive with one channel and current firmware, unless `change` says otherwise.
-    sim::ServoDrive& add(uint8_t node, const std::function<void(sim::DriveSpec&)>& change = {}, size_t channels = 1,
+    sim::ServoDrive& add(uint8_t node, const std::function<void(sim::DriveDesign&)>& change = {}, size_t channels = 1,
                          size_t network = 0) {
-        sim::StationSpec station = plant.station(node, channels);
+        sim::StationDesign station = plant.station(node, channels);
         if (change) change(station.drive);
         return plant.add_drive(station, network);
     }
@@ -44,11 +44,11 @@ public:
 
 class BootTest : public testing::Test, public BootRig {};
 
-inline void outdate_system(sim::DriveSpec& drive) {
+inline void outdate_system(sim::DriveDesign& drive) {
     drive.system = sim::build_firmware({.version = 0x0FF0});
 }
 
-inline void outdate_boot_loader(sim::DriveSpec& drive) {
+inline void outdate_boot_loader(sim::DriveDesign& drive) {
     drive.boot_loader = sim::build_firmware({.kind = FirmwareKind::BootLoader, .version = 0x0FF0});
 }
 

@@ -6,7 +6,7 @@ namespace {
 
 using sim::Blob;
 using sim::build_firmware;
-using sim::DriveSpec;
+using sim::DriveDesign;
 using sim::ServoDrive;
 using sim::wire::pack;
 using sim::wire::Road;
@@ -24,7 +24,7 @@ size_t count_on(const ServoDrive& drive, uint16_t id, Road road) {
 TEST_F(Download, ReplacesWhatDiffersAndNothingElse) {
     add(1);
     add(2, outdate_system);
-    add(3, [](DriveSpec& drive) {
+    add(3, [](DriveDesign& drive) {
         outdate_boot_loader(drive);
         drive.system = build_firmware({.version = 0x1000, .date = {0x30, 0xB1, 0x60, 0x00, 0x01}});
     });
@@ -92,10 +92,10 @@ TEST(DownloadContainer, GivesEachDriveTheLastModuleThatFits) {
         if (old_interface) sim::ModuleStore::offer_old_interface_only();
         rig.plant.modules().install(sim::wrap_firmware(sim::build_firmware_container({general, revised, extended})));
         rig.add(1, outdate_system);
-        rig.add(2, [](DriveSpec& drive) { drive.hardware_revision = 2; });
+        rig.add(2, [](DriveDesign& drive) { drive.hardware_revision = 2; });
         rig.add(
-            3, [](DriveSpec& drive) { drive.hardware_type = 18; }, 3);
-        rig.add(4, [&](DriveSpec& drive) {
+            3, [](DriveDesign& drive) { drive.hardware_type = 18; }, 3);
+        rig.add(4, [&](DriveDesign& drive) {
             drive.hardware_revision = 3;
             drive.system = revised;
         });
@@ -111,7 +111,7 @@ TEST(DownloadContainer, GivesEachDriveTheLastModuleThatFits) {
 
 TEST_F(Download, KeepsANewerReleasedBootLoader) {
     for (const uint8_t node : {2, 3}) {
-        add(node, [=](DriveSpec& drive) {
+        add(node, [=](DriveDesign& drive) {
             drive.boot_loader = build_firmware({.kind = FirmwareKind::BootLoader, .version = uint16_t(0x1000 + node)});
         });
     }
@@ -270,7 +270,7 @@ public:
         plant.modules().install(system);
         plant.add_network({.name = "IF3", .cycle_us = cycle_us});
         plant.add_network({.name = "IF4", .cycle_us = cycle_us});
-        add(1, [=](DriveSpec& drive) { drive.system = build_firmware({.version = version_of_first}); });
+        add(1, [=](DriveDesign& drive) { drive.system = build_firmware({.version = version_of_first}); });
         add(2);
         add(3, {}, 1, 1);
     }

@@ -7,7 +7,7 @@ namespace {
 
 using krx::KrxHwInfo_TreatData;
 using krx::text_in;
-using sim::DriveSpec;
+using sim::DriveDesign;
 using sim::Eprom;
 using testing::Contains;
 using testing::Key;
@@ -92,7 +92,7 @@ TEST(HardwareTexts, OfMotors) {
 TEST_F(HardwareSurvey, ReachesTheObjectsTheTraceAndTheTree) {
     add(
         1,
-        [](DriveSpec& drive) {
+        [](DriveDesign& drive) {
             drive.hardware_type = 7;
             drive.eprom = {.product_type = 2, .product_code = 1001, .serial_number = 42, .order_text = "DRIVE-SEVEN1"};
             drive.slots = {Eprom::empty_slot(), {.product_code = 2002, .serial_number = 7, .order_text = "ENCODER"}};
@@ -130,14 +130,14 @@ TEST_F(HardwareSurvey, ReachesTheObjectsTheTraceAndTheTree) {
 }
 
 TEST_F(HardwareSurvey, FollowsTheHardwareType) {
-    add(1, [](DriveSpec& drive) {
+    add(1, [](DriveDesign& drive) {
         drive.hardware_type = 1;
         drive.slots = std::vector<Eprom>(6, {.product_code = 2001});
     });
-    add(2, [](DriveSpec& drive) { drive.hardware_type = 3; });
+    add(2, [](DriveDesign& drive) { drive.hardware_type = 3; });
     add(
         3,
-        [](DriveSpec& drive) {
+        [](DriveDesign& drive) {
             drive.hardware_type = 18;
             drive.slots = {Eprom{}};
         },

@@ -4,7 +4,7 @@
 namespace test {
 namespace {
 
-using sim::DriveSpec;
+using sim::DriveDesign;
 using sim::wire::Road;
 
 using Identification = BootTest;
@@ -15,23 +15,23 @@ std::vector<sim::wire::Request> identifying_requests(const sim::ServoDrive& driv
     return {all.begin() + 1, std::ranges::find(all, 1051, &sim::wire::Request::id)};
 }
 
-void lack_the_block(DriveSpec& drive) {
+void lack_the_block(DriveDesign& drive) {
     drive.has_identification_block = false;
 }
 
-void be_acyclic_only(DriveSpec& drive) {
+void be_acyclic_only(DriveDesign& drive) {
     drive.has_identification_block = drive.boot_loader_is_cyclic = false;
 }
 
 TEST(IdentificationWays, AllGiveTheSameResult) {
     struct Case {
         const char* name;
-        void (*age)(DriveSpec&);
+        void (*age)(DriveDesign&);
         std::vector<uint16_t> requests;
         Road last_road;
     };
     const Case cases[] = {
-        {"block", [](DriveSpec&) {}, {1438, 1061}, Road::Acyclic},
+        {"block", [](DriveDesign&) {}, {1438, 1061}, Road::Acyclic},
         {"cyclic",
          lack_the_block,
          {1438, 178, 1072, 1062, 1001, 1010, 1011, 1013, 1063, 1064, 1060, 1062, 1002, 1010, 1011, 1013, 1063, 1060,
@@ -48,9 +48,9 @@ TEST(IdentificationWays, AllGiveTheSameResult) {
         BootRig rig;
         const sim::ServoDrive& drive = rig.add(
             1,
-            [&](DriveSpec& spec) {
-                spec.hardware_revision = 3;
-                row.age(spec);
+            [&](DriveDesign& design) {
+                design.hardware_revision = 3;
+                row.age(design);
             },
             2);
         rig.plant.boot();
@@ -70,13 +70,13 @@ TEST(IdentificationWays, AllGiveTheSameResult) {
 TEST_F(Identification, FallsBackWhenAWayFails) {
     add(1).faults.refuse(1438, 8);
     add(2).faults.answer_with(1438, sim::wire::pack(uint32_t{0}));
-    add(3, [](DriveSpec& drive) {
+    add(3, [](DriveDesign& drive) {
         lack_the_block(drive);
         drive.synchronise_us = 10'500'000;
     });
     plant.load_manager();
     plant.await([&] { return phase(3) == 50; });
-    plant.drive(3).spec.synchronise_us = 0;
+    plant.drive(3).design.synchronise_us = 0;
     ASSERT_TRUE(runs_within(3, 2s));
 
     EXPECT_EQ(identifying_requests(plant.drive(1)).at(1).id, 1062);
@@ -91,11 +91,11 @@ TEST_F(Identification, FallsBackWhenAWayFails) {
 
 TEST_F(Identification, KnowsTheOldestHardwareByItsBootLoader) {
     plant.project.with_firmware = false;
-    add(1, [](DriveSpec& drive) {
+    add(1, [](DriveDesign& drive) {
         be_acyclic_only(drive);
         drive.boot_loader = sim::build_firmware({.kind = FirmwareKind::BootLoader, .version = 1155});
     });
-    add(2, [](DriveSpec& drive) {
+    add(2, [](DriveDesign& drive) {
         be_acyclic_only(drive);
         drive.has_section_access = false;
     });
@@ -108,7 +108,7 @@ TEST_F(Identification, KnowsTheOldestHardwareByItsBootLoader) {
 
 TEST_F(Identification, TellsObjectsOnChannelsThatTheDriveLacks) {
     add(1);
-    add(2, [](DriveSpec& drive) { drive.hardware_type = 11; });
+    add(2, [](DriveDesign& drive) { drive.hardware_type = 11; });
     plant.project.objects.push_back(sim::NcObject::axis("Second", {.node = 1, .channel = 2}));
     plant.project.objects.push_back(sim::NcObject::axis("Third", {.node = 2, .channel = 3}));
     plant.boot();
@@ -121,7 +121,7 @@ TEST_F(Identification, TellsObjectsOnChannelsThatTheDriveLacks) {
 }
 
 TEST_F(Identification, RefusesThreeChannelsWithoutAMapping) {
-    add(1, [](DriveSpec& drive) { drive.hardware_type = 12; });
+    add(1, [](DriveDesign& drive) { drive.hardware_type = 12; });
     plant.boot();
     EXPECT_THAT(error_records_of(axis(1)), ElementsAre(ErrorRecord{32254, 12}));
 }
@@ -144,7 +144,7 @@ TEST(OperatingSystem, MustSuitTheManager) {
         if (row.target_has_one_for_other_hardware) {
             rig.plant.modules().install(sim::build_firmware({.version = 0x1000, .hardware_types = {5, 9}}));
         }
-        rig.add(1, [&](DriveSpec& drive) {
+        rig.add(1, [&](DriveDesign& drive) {
             drive.system = row.version != 0 ? sim::build_firmware({.version = row.version}) : sim::Blob{};
         });
         rig.plant.boot();

@@ -55,13 +55,13 @@ TEST_F(Startup, BootsAMixedProjectOnTwoInterfaces) {
     plant.add_network({.name = "IF4", .cycle_us = 2000, .mux_prescale = 4});
     add(1, {}, 3);
     add(2, outdate_system, 2).start_system();
-    add(3, [](sim::DriveSpec& drive) {
+    add(3, [](sim::DriveDesign& drive) {
         drive.hardware_type = 1;
         drive.has_identification_block = drive.has_section_access = drive.boot_loader_is_cyclic = false;
         drive.answers_boot_commands = false;
         outdate_boot_loader(drive);
     });
-    sim::StationSpec multiplexed = plant.station(7, 2);
+    sim::StationDesign multiplexed = plant.station(7, 2);
     multiplexed.multiplexed = true;
     multiplexed.drive.has_identification_block = false;
     multiplexed.drive.system.clear();
@@ -151,7 +151,7 @@ TEST_F(Startup, TellsTheDrivesOfAFailedInterfaceOnce) {
 }
 
 TEST_F(Startup, WarnsOfWaitsThatRunOutAndGoesOn) {
-    add(1, [](sim::DriveSpec& drive) { drive.synchronise_us = 20'000'000; });
+    add(1, [](sim::DriveDesign& drive) { drive.synchronise_us = 20'000'000; });
     add(2);
     plant.boot();
     EXPECT_THAT(error_records_of(axis(1)), ElementsAre(ErrorRecord{64006, 10}));

@@ -74,7 +74,7 @@ TEST(AxisCommands, SendOneParameterEach) {
 
 TEST(AxisCommands, AWriteEndsWithItsAnswer) {
     CommandRig rig;
-    rig.drive().spec.cyclic_answer_cycles = 3;
+    rig.drive().design.cyclic_answer_cycles = 3;
     // From the manager's task class the request leaves in the same cycle.
     ASSERT_EQ(rig.plant.call_in(1, [&] { return rig.start(1, 281); }), NcIfResult::Ok);
     rig.plant.await([&] { return rig.object->message.command.done != 0; }, 1s);

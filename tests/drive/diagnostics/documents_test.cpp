@@ -127,7 +127,7 @@ TEST_F(DiagnosticsDocuments, WrappedErrorRingsComeOutWholeBeyondTheDocumentBuffe
 }
 
 TEST_F(DiagnosticsDocuments, NamesFromTheProjectAndTheDriveAreEscaped) {
-    sim::StationSpec station = plant.station(1);
+    sim::StationDesign station = plant.station(1);
     station.drive.eprom.order_text = "A\"<B>&C";
     plant.add_drive(station);
     plant.project.object("Axis1").with("Name", "Cut&Fold");

@@ -46,7 +46,7 @@ TEST(TimeOuts, FollowFromTheCycles) {
         SCOPED_TRACE(testing::Message() << each.network_us << " us, task " << each.task_us << " us");
         DriveRig rig(with_cycle(std::chrono::microseconds(each.task_us)));
         rig.plant.add_network({.cycle_us = each.network_us, .mux_prescale = each.prescale});
-        sim::StationSpec station = rig.plant.station(1);
+        sim::StationDesign station = rig.plant.station(1);
         station.multiplexed = each.prescale > 1;
         rig.plant.add_drive(station);
         rig.plant.boot();
@@ -195,7 +195,7 @@ TEST_F(Mapping, TheBasicLayoutPutsTheChannelsOneBehindTheOther) {
 }
 
 TEST_F(Mapping, AProjectMayLeaveOutBlocksAndWholeChannels) {
-    sim::StationSpec station = plant.station(1, 3);
+    sim::StationDesign station = plant.station(1, 3);
     station.mapping = sim::PdoMapping::packed(3, [](const sim::PdoMapping::Entry& entry) {
         const bool input = entry.object >= 0x2030;
         return (entry.object & 0xF) != 1 && entry.block <= (input ? 3 : 1);
@@ -217,7 +217,7 @@ TEST_F(Mapping, AProjectMayLeaveOutBlocksAndWholeChannels) {
 }
 
 TEST_F(Mapping, ABlockLongerThanTheRecordIsCut) {
-    sim::StationSpec station = plant.station(1);
+    sim::StationDesign station = plant.station(1);
     station.mapping = sim::PdoMapping::fixed(1);
     for (auto& entry : station.mapping->entries) {
         if (entry.object == 0x2030 && entry.block == 3) entry.length = 200;
@@ -259,7 +259,7 @@ TEST(SafetyData, AreSharedOutAmongTheChannels) {
     };
     for (const auto& [entries, expected, variables] : cases) {
         DriveRig rig;
-        sim::StationSpec station = rig.plant.station(1, 3);
+        sim::StationDesign station = rig.plant.station(1, 3);
         station.named_entries = entries;
         rig.plant.add_drive(station);
         rig.plant.boot();

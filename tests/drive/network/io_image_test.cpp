@@ -25,9 +25,9 @@ public:
     ~ListRig() { plant.power_off(); }
 
     /// With a drive that answers after four cycles, and whose controller is on.
-    void boot(const sim::NetworkSpec& network = {}, bool multiplexed = false) {
+    void boot(const sim::NetworkDesign& network = {}, bool multiplexed = false) {
         plant.add_network(network);
-        sim::StationSpec station = plant.station(1);
+        sim::StationDesign station = plant.station(1);
         station.drive.cyclic_answer_cycles = 4;
         station.multiplexed = multiplexed;
         plant.add_drive(station);
@@ -106,7 +106,7 @@ TEST(PipelinedList, LeavesTheDriveAsAPlainOneDoesWhicheverTaskRunsIt) {
     const struct {
         const char* flags;
         uint8_t task_class;
-        sim::NetworkSpec network;
+        sim::NetworkDesign network;
         std::string log;
     } cases[] = {
         {"0", 1, {}, ""},
@@ -297,7 +297,7 @@ TEST(IoImageMode, FallsBackToThePlainChannel) {
     const struct {
         const char* flags;
         const char* hidden;
-        sim::NetworkSpec network;
+        sim::NetworkDesign network;
         std::vector<ErrorRecord> warnings;
         std::vector<std::string> log;
     } cases[] = {

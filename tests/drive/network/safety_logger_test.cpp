@@ -30,7 +30,7 @@ public:
     void boot() {
         plant.project.configuration.safety_logger = 1;
         for (uint8_t node : {1, 2}) {
-            sim::StationSpec station = plant.station(node, 3);
+            sim::StationDesign station = plant.station(node, 3);
             station.named_entries = kSafetyOfTwoChannels;
             plant.add_drive(station);
         }

@@ -169,7 +169,7 @@ TEST_F(Reinitialisation, OutlastsAFullIdleFifo) {
 
 TEST_F(Reinitialisation, LeavesADriveWithoutASystemAloneUntilItHasBeenSwitchedOff) {
     plant.project.with_firmware = false;
-    sim::StationSpec station = plant.station(1);
+    sim::StationDesign station = plant.station(1);
     station.drive.system.clear();
     plant.add_drive(station);
     plant.boot();

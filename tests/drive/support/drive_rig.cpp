@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "drive/core/config/nc_objects.h"
+#include "drive/tables/text_tables.h"
 
 namespace test {
 
@@ -98,6 +99,20 @@ std::vector<uint16_t> errors_of(const krx::NcStructHeader& handle) {
     std::vector<uint16_t> numbers;
     for (const ErrorRecord& record : error_records_of(handle)) numbers.push_back(record.number);
     return numbers;
+}
+
+sim::ErrorTextDesign german_texts(const std::string& name) {
+    const krx::etx_ele english = krx::built_in_etx_ele();
+    sim::ErrorTextDesign design{.name = name};
+    for (const krx::TextRecord& record : english.errors.records) {
+        const auto number = static_cast<uint16_t>(record.number.value());
+        design.errors.push_back({number, "Fehler " + std::to_string(number), "Wert"});
+    }
+    for (const krx::TextRecord& record : english.parameters.records) {
+        const auto id = static_cast<uint16_t>(record.number.value());
+        design.parameters.push_back({id, "Parameter " + std::to_string(id)});
+    }
+    return design;
 }
 
 }  // namespace test

@@ -12,6 +12,7 @@
 #include "drive/core/model/nc_list.h"
 #include "drive/include/net_trace_codes.h"
 #include "examples/motion_library/motion_library.h"
+#include "sim/project/error_text_module.h"
 #include "sim/project/parameter_modules.h"
 #include "sim/project/plant.h"
 
@@ -78,6 +79,10 @@ class DriveTest : public testing::Test, public DriveRig {
 protected:
     using DriveRig::DriveRig;
 };
+
+/// A text for every error and parameter that the manager knows, in another language: "Fehler 32269" with the
+/// information "Wert", "Parameter 1100".
+sim::ErrorTextDesign german_texts(const std::string& name);
 
 /// The errors and warnings that wait in an object, oldest first. They stay there.
 std::vector<ErrorRecord> error_records_of(const krx::NcStructHeader& handle);

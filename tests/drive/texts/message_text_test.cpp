@@ -108,29 +108,15 @@ TEST_F(MessageText, AfterAFailedStartOnlyTheInformationIsLeft) {
 
 // Error-text modules.
 
-sim::ErrorTextSpec german(const std::string& name) {
-    const krx::etx_ele english = krx::built_in_etx_ele();
-    sim::ErrorTextSpec spec{.name = name};
-    for (const krx::TextRecord& record : english.errors.records) {
-        const auto number = static_cast<uint16_t>(record.number.value());
-        spec.errors.push_back({number, "Fehler " + std::to_string(number), "Wert"});
-    }
-    for (const krx::TextRecord& record : english.parameters.records) {
-        const auto id = static_cast<uint16_t>(record.number.value());
-        spec.parameters.push_back({id, "Parameter " + std::to_string(id)});
-    }
-    return spec;
-}
-
 const auto kGerman = ElementsAre("Parameter 1100", "Fehler 32269", "Wert: 10");
 
 TEST(ErrorTextModules, ServeTheirLanguageWithEitherModuleInterface) {
-    const sim::NcModuleSpec module = sim::error_text_module(german("de"));
-    sim::NcModuleSpec versioned_inside = module;
+    const sim::NcModuleDesign module = sim::error_text_module(german_texts("de"));
+    sim::NcModuleDesign versioned_inside = module;
     versioned_inside.name = "de2";
     versioned_inside.version = 0x0100;
     krx::store_be(&versioned_inside.info[6], sim::kManagerVersion);
-    sim::NcModuleSpec foreign = module;
+    sim::NcModuleDesign foreign = module;
     foreign.name = "cnc";
     foreign.software_id = 144;
 
@@ -147,7 +133,7 @@ TEST(ErrorTextModules, ServeTheirLanguageWithEitherModuleInterface) {
 }
 
 TEST(ErrorTextModules, AFaultyOneIsMarkedAndDoesNotStopTheStart) {
-    using Module = sim::NcModuleSpec;
+    using Module = sim::NcModuleDesign;
     const auto drop_last_record = [](sim::Blob& index) { --index[0]; };
     const struct {
         std::function<void(Module&)> damage;
@@ -170,7 +156,7 @@ TEST(ErrorTextModules, AFaultyOneIsMarkedAndDoesNotStopTheStart) {
     };
 
     DriveRig rig;
-    const Module sound = sim::error_text_module(german("de"));
+    const Module sound = sim::error_text_module(german_texts("de"));
     for (size_t i = 0; i < std::size(cases); ++i) {
         Module module = sound;
         module.name = "bad" + std::to_string(i);
@@ -190,7 +176,7 @@ TEST(ErrorTextModules, AFaultyOneIsMarkedAndDoesNotStopTheStart) {
 }
 
 TEST(ErrorTextModules, NoMemoryForOneIsAnInitError) {
-    const sim::NcModuleSpec module = sim::error_text_module(german("de"));
+    const sim::NcModuleDesign module = sim::error_text_module(german_texts("de"));
     uint32_t allocations = 0;
     {
         DriveRig rig;

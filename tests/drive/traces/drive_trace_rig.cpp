@@ -14,10 +14,10 @@ std::vector<ErrorRecord> take_errors_of(const motion::Object& object) {
 
 }  // namespace
 
-void DriveTraceRig::boot(const sim::PlantSpec& spec) {
-    plant.boot(spec);
+void DriveTraceRig::boot(const sim::PlantDesign& design) {
+    plant.boot(design);
     plant.run_for(10ms);
-    for (size_t node = 1; node <= spec.drives; ++node) plant.drive(node).clear_requests();
+    for (size_t node = 1; node <= design.drives; ++node) plant.drive(node).clear_requests();
 }
 
 krx::NcTraceConfig& DriveTraceRig::configure(const std::vector<Point>& points) {

@@ -27,7 +27,7 @@ public:
 
     explicit DriveTraceRig(const sim::Config& config = {}) : DriveRig(config) { files().add_device(kDevice); }
 
-    void boot(const sim::PlantSpec& spec);
+    void boot(const sim::PlantDesign& design);
 
     motion::Trace trace() const { return library().trace().value(); }
     sim::Files& files() { return plant.service<sim::Files>(); }

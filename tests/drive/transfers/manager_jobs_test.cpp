@@ -132,7 +132,7 @@ using HardwareReading = TransferTest;
 
 TEST_F(HardwareReading, PutsDrivesAndCardsIntoTheNetworkTraceAndPassesOverThoseThatFail) {
     plant.add_drives({.drives = 1});
-    sim::StationSpec station = plant.station(2);
+    sim::StationDesign station = plant.station(2);
     station.drive.eprom.product_type = 0x0107;
     station.drive.slots = {{.product_code = 42, .revision = 'B' << 8 | '1'},
                            sim::Eprom::empty_slot(),

@@ -19,10 +19,10 @@ enum class Sender : uint8_t { OwnTask, ApplicationTask };
 class ParallelCams : public TransferTest, public testing::WithParamInterface<Sender> {
 protected:
     /// Without the task, the manager does not choose the parallel road by itself.
-    motion::Axis boot(const sim::PlantSpec& spec = {.drives = 1}) {
+    motion::Axis boot(const sim::PlantDesign& design = {.drives = 1}) {
         plant.project.configuration.parallel_cam_transfer = GetParam() == Sender::OwnTask;
         plant.project.manager().with("NcManCtrl", "400000");
-        const motion::Axis axis = boot_axis(spec);
+        const motion::Axis axis = boot_axis(design);
         manager().config.parallel_cam_transfer = 1;
         return axis;
     }

@@ -74,7 +74,7 @@ TEST_F(Tables, AnUploadedTableDownloadsAgainToTheSameValues) {
 
 TEST_F(Tables, MayBeFilesOrLieInMemoryAndGrowWithTheirValues) {
     const std::string motor(48, 'm');
-    drive().spec.motors[0] = {motor.substr(0, 16), motor.substr(16)};
+    drive().design.motors[0] = {motor.substr(0, 16), motor.substr(16)};
     files().write("DATA", "motor.xml", parameter_xml(Parameters(30, {1547, ""})));
     name_file(axis->data_block, "motor.xml");
     EXPECT_THAT(transfer(axis, kTable, kUpload), IsEmpty());
@@ -144,7 +144,7 @@ constexpr uint16_t kLoad = 276;
 class InitParameters : public TransferTest {
 protected:
     /// Two limits, a third with the one after it, and two values of the position controller.
-    static sim::NcModuleSpec module(const std::string& name) {
+    static sim::NcModuleDesign module(const std::string& name) {
         return sim::init_parameter_module(
             {name, {{376, Blob(8, 1)}, {396, Blob(12, 2)}, {444, Blob(8, 3)}}, krx::NcObjType::Axis});
     }
@@ -167,7 +167,7 @@ protected:
 
 TEST_F(InitParameters, ThatWereSavedLoadBack) {
     const motion::Axis axis = boot_with_module();
-    sim::NcModuleSpec longer = module("longer");
+    sim::NcModuleDesign longer = module("longer");
     longer.further_sections = {Blob(600)};
     plant.install(longer);
 
@@ -199,10 +199,10 @@ TEST_F(InitParameters, AreNotSavedOverAModuleThatDoesNotFit) {
     const motion::Axis axis = boot_with_module();
     plant.install(sim::init_parameter_module({"virtual", {}, krx::NcObjType::VirtualAxis}));
     plant.install(sim::init_parameter_module({"outside", {{1224, Blob(5)}}}));
-    sim::NcModuleSpec foreign = module("foreign");
+    sim::NcModuleDesign foreign = module("foreign");
     foreign.data[4] = 144;
     plant.install(foreign);
-    sim::NcModuleSpec cut = module("cut");
+    sim::NcModuleDesign cut = module("cut");
     cut.data.resize(36);
     plant.install(cut);
 

@@ -21,7 +21,7 @@ constexpr uint16_t kCycleCount = 1704;
 class CouplingRig : public TransportRig {
 public:
     /// One drive on each of two networks; the receiver's is the second.
-    void add_networks(uint32_t sender_cycle_us, sim::NetworkSpec receivers, bool time_stamps) {
+    void add_networks(uint32_t sender_cycle_us, sim::NetworkDesign receivers, bool time_stamps) {
         receivers.name = "IF4";
         plant.add_network({.cycle_us = sender_cycle_us});
         plant.add_network(receivers);
@@ -57,7 +57,7 @@ std::vector<Write> coupling_writes(const sim::ServoDrive& drive) {
 
 TEST_F(Coupling, OnOneNetworkTheReceiverReadsTheSendersFrameItself) {
     plant.add_drive(plant.station(1, 2));
-    sim::StationSpec moved = plant.station(2);
+    sim::StationDesign moved = plant.station(2);
     moved.mapping = sim::PdoMapping::packed(1, [](const auto& entry) { return entry.block != 4 && entry.block != 7; });
     plant.add_drive(moved);
     sim::ServoDrive& receiver = plant.add_drive(plant.station(3));
@@ -117,7 +117,7 @@ TEST(CouplingAcrossNetworks, TheValueArrivesEachCycleWithItsTimeStamp) {
 }
 
 TEST_F(Coupling, AValueGoesRoundThroughAllTransportsAndBothTaskClasses) {
-    sim::StationSpec without_second_slot = plant.station(1);
+    sim::StationDesign without_second_slot = plant.station(1);
     without_second_slot.mapping = sim::PdoMapping::packed(1, [](const auto& entry) { return entry.block != 6; });
     plant.add_drive(without_second_slot);
     plant.add_drive(plant.station(2));
@@ -152,7 +152,7 @@ TEST_F(Coupling, AValueGoesRoundThroughAllTransportsAndBothTaskClasses) {
 
 TEST(CouplingAcrossNetworks, AnAreaThatCannotServeRefusesBothUsesButLetsItsDrivesRun) {
     const struct {
-        sim::NetworkSpec network;
+        sim::NetworkDesign network;
         bool time_stamps;
         uint32_t task_class_info_result;
         ErrorRecord coupling;

@@ -36,7 +36,7 @@ using sim::NcObject;
 // ---- The drive manager at its start ----
 
 /// Two networks, a second channel and a drive with a parameter table.
-sim::ConfigurationSpec configuration() {
+sim::ConfigurationDesign configuration() {
     return {.powerlink = {{.name = "IF3", .nodes = {1, 2}}, {.name = "IF4", .nodes = {7}}},
             .parameter_tables = {{.node = 1, .parameters = {{.id = 1101, .data = {0, 0, 0x20, 0x41}}}}}};
 }
@@ -73,27 +73,12 @@ void feed_init_parameters(Inputs& inputs) {
     DriveRig rig;
     rig.plant.add_drives({.drives = 1});
     rig.plant.project.object("Axis1").with("InitParameterModule", "ipar");
-    const sim::InitParameterSpec spec{.name = "ipar", .records = {{376, {0x44, 0x33, 0x22, 0x11}}, {1226, {1, 2}}}};
-    rig.plant.modules().install(module_image(inputs, sim::init_parameter_module(spec)));
+    const sim::InitParameterDesign design{.name = "ipar", .records = {{376, {0x44, 0x33, 0x22, 0x11}}, {1226, {1, 2}}}};
+    rig.plant.modules().install(module_image(inputs, sim::init_parameter_module(design)));
     rig.plant.load_manager();
     // The module may write over the header of the structure, which links it to its object, so the errors are read
     // from the object.
     inputs.judge(error_records_of(rig.drive_record(1).axis(0)).empty() && rig.axis(1).limits.par119 == 0x11223344);
-}
-
-/// A text for every error and parameter that the manager knows.
-sim::ErrorTextSpec texts(const std::string& name) {
-    const krx::etx_ele own = krx::built_in_etx_ele();
-    sim::ErrorTextSpec spec{.name = name};
-    for (const krx::TextRecord& record : own.errors.records) {
-        const auto number = static_cast<uint16_t>(record.number.value());
-        spec.errors.push_back({number, "Fehler " + std::to_string(number), "Wert"});
-    }
-    for (const krx::TextRecord& record : own.parameters.records) {
-        const auto id = static_cast<uint16_t>(record.number.value());
-        spec.parameters.push_back({id, "Parameter " + std::to_string(id)});
-    }
-    return spec;
 }
 
 /// The first line of the text of an error, from the table of this name.
@@ -114,10 +99,11 @@ constexpr size_t kErrorTextModules = 6;
 
 /// Built once: they are large, and the sanitizer's allocator has been seen to fail on the churn of rebuilding them
 /// in every case.
-const std::array<sim::NcModuleSpec, kErrorTextModules>& error_text_modules() {
+const std::array<sim::NcModuleDesign, kErrorTextModules>& error_text_modules() {
     static const auto modules = [] {
-        std::array<sim::NcModuleSpec, kErrorTextModules> all;
-        for (size_t i = 0; i < all.size(); ++i) all[i] = sim::error_text_module(texts("etx" + std::to_string(i)));
+        std::array<sim::NcModuleDesign, kErrorTextModules> all;
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = sim::error_text_module(german_texts("etx" + std::to_string(i)));
         return all;
     }();
     return modules;
@@ -125,11 +111,11 @@ const std::array<sim::NcModuleSpec, kErrorTextModules>& error_text_modules() {
 
 void feed_error_texts(Inputs& inputs) {
     DriveRig rig;
-    for (const sim::NcModuleSpec& module : error_text_modules()) {
+    for (const sim::NcModuleDesign& module : error_text_modules()) {
         rig.plant.modules().install(module_image(inputs, module, Form::Text));
     }
     rig.plant.load_manager({.drives = 1});
-    for (const sim::NcModuleSpec& module : error_text_modules()) {
+    for (const sim::NcModuleDesign& module : error_text_modules()) {
         inputs.judge(first_text_line(rig, module.name) == "Parameter 1100");
     }
 }
@@ -142,7 +128,7 @@ constexpr uint32_t kRequestsToHome = 120;
 /// A drive whose system is older than the project's, so that the start-up reads and sends the project's.
 void feed_firmware(Inputs& inputs) {
     DriveRig rig;
-    sim::StationSpec station = rig.plant.station(1);
+    sim::StationDesign station = rig.plant.station(1);
     station.drive.system = sim::build_firmware({.version = 0x0FF0});
     rig.plant.add_drive(station);
 
@@ -210,7 +196,7 @@ void feed_safety_records(Inputs& inputs) {
     constexpr int32_t kSafetyEvent = 0x1C400;
     DriveRig rig({.os_version = inputs.below(2) == 0 ? "A490" : "A450"});
     rig.plant.project.configuration.safety_logger = 1;
-    sim::StationSpec station = rig.plant.station(1, 2);
+    sim::StationDesign station = rig.plant.station(1, 2);
     station.named_entries = {{".Vigilax1", "SafeIN", 240, 61, pl::Access::Input}};
     rig.plant.add_drive(station);
     rig.plant.boot();

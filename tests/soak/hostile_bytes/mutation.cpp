@@ -150,23 +150,23 @@ std::string Inputs::change(const std::string& text) {
     return {bytes.begin(), bytes.end()};
 }
 
-sim::Blob module_image(Inputs& inputs, sim::NcModuleSpec spec, Form form) {
-    std::vector<sim::Blob*> parts{&spec.data};
-    if (!spec.section1.empty()) parts.push_back(&spec.section1);
-    for (sim::Blob& section : spec.further_sections) parts.push_back(&section);
+sim::Blob module_image(Inputs& inputs, sim::NcModuleDesign design, Form form) {
+    std::vector<sim::Blob*> parts{&design.data};
+    if (!design.section1.empty()) parts.push_back(&design.section1);
+    for (sim::Blob& section : design.further_sections) parts.push_back(&section);
 
     const uint32_t choice = inputs.below(static_cast<uint32_t>(parts.size()) + 2);
     if (choice < parts.size()) {
         inputs.change(*parts[choice], choice == 0 ? form : Form::Binary);
-        return sim::build_nc_module(spec);
+        return sim::build_nc_module(design);
     }
     if (choice == parts.size()) {
-        inputs.change_in_place(spec.info);
-        return sim::build_nc_module(spec);
+        inputs.change_in_place(design.info);
+        return sim::build_nc_module(design);
     }
     // The header and the section table too. A controller holds no module whose table is unsound, so such damage
     // falls back on the data.
-    sim::Blob image = sim::build_nc_module(spec);
+    sim::Blob image = sim::build_nc_module(design);
     sim::Blob damaged = image;
     inputs.change_in_place(damaged);
     if (sim::is_valid_module(damaged)) {
@@ -174,8 +174,8 @@ sim::Blob module_image(Inputs& inputs, sim::NcModuleSpec spec, Form form) {
         return damaged;
     }
     inputs.withdraw();
-    inputs.change(spec.data, form);
-    return sim::build_nc_module(spec);
+    inputs.change(design.data, form);
+    return sim::build_nc_module(design);
 }
 
 }  // namespace test

@@ -70,8 +70,8 @@ private:
     uint32_t refused_ = 0;
 };
 
-/// A module image built from `spec`, with one of its sections, its information record or, after it is sealed, the
+/// A module image built from `design`, with one of its sections, its information record or, after it is sealed, the
 /// image itself damaged. The image stays a module that the controller can hold.
-sim::Blob module_image(Inputs& inputs, sim::NcModuleSpec spec, Form form = Form::Binary);
+sim::Blob module_image(Inputs& inputs, sim::NcModuleDesign design, Form form = Form::Binary);
 
 }  // namespace test

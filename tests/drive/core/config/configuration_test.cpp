@@ -7,9 +7,9 @@
 namespace test {
 namespace {
 
-using sim::ConfigurationSpec;
+using sim::ConfigurationDesign;
 using sim::ErrorLogEntry;
-using sim::NcModuleSpec;
+using sim::NcModuleDesign;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using Log = std::vector<ErrorLogEntry>;
@@ -26,7 +26,7 @@ ErrorLogEntry text(const char* message) {
     return {10560, 0, 1, message};
 }
 
-const ConfigurationSpec kOneDrive{.powerlink = {{.name = "IF3", .nodes = {1}}}};
+const ConfigurationDesign kOneDrive{.powerlink = {{.name = "IF3", .nodes = {1}}}};
 
 /// The error log after phase 0.
 Log read(const sim::Blob& image) {
@@ -39,12 +39,12 @@ Log read(const sim::Blob& image) {
     return rig.plant.error_log();
 }
 
-sim::Blob image_of(const ConfigurationSpec& spec) {
-    return build_nc_module(configuration_module(spec));
+sim::Blob image_of(const ConfigurationDesign& design) {
+    return build_nc_module(configuration_module(design));
 }
 
-sim::Blob damaged(const std::function<void(NcModuleSpec&)>& damage) {
-    NcModuleSpec module = configuration_module(kOneDrive);
+sim::Blob damaged(const std::function<void(NcModuleDesign&)>& damage) {
+    NcModuleDesign module = configuration_module(kOneDrive);
     damage(module);
     return build_nc_module(module);
 }
@@ -178,7 +178,7 @@ TEST(ParameterTables, FaultsAreInitErrors) {
         DriveRig rig;
         rig.plant.add_drives({.drives = 1});
         rig.plant.project.configuration.parameter_tables = {{.parameters = kParameters}};
-        NcModuleSpec module = configuration_module(rig.plant.project.configuration);
+        NcModuleDesign module = configuration_module(rig.plant.project.configuration);
         damage(module.section1);
         rig.plant.install(module);
         rig.plant.load_manager();

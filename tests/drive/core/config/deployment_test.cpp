@@ -34,7 +34,7 @@ struct DeploymentRig : DriveRig {
     }
 
     void deploy_for_other_software(const std::vector<NcObject>& objects) {
-        sim::NcModuleSpec module = sim::deployment_module(deployment_xml(objects), "other");
+        sim::NcModuleDesign module = sim::deployment_module(deployment_xml(objects), "other");
         module.software_id = 144;
         plant.install(module);
     }

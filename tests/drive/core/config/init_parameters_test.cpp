@@ -7,7 +7,7 @@ namespace test {
 namespace {
 
 using sim::init_parameter_module;
-using sim::NcModuleSpec;
+using sim::NcModuleDesign;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -56,7 +56,7 @@ TEST_F(InitParameters, FindTheirObjectByAddressWithAComplaintIfItIsDeployed) {
 
 TEST(FaultyInitParameters, AreReportedInTheObjectAndChangeNothing) {
     // The header takes bytes 0 to 15, the first record 16 to 23, the second 24 to 29.
-    const std::pair<std::function<void(NcModuleSpec&)>, ErrorRecord> cases[] = {
+    const std::pair<std::function<void(NcModuleDesign&)>, ErrorRecord> cases[] = {
         {[](auto& m) { m.name = "ipar2"; }, {32088}},
         {[](auto& m) { m.data[4] = 144; }, {32088}},
         {[](auto& m) { m.data.resize(9); }, {32088}},
@@ -70,7 +70,7 @@ TEST(FaultyInitParameters, AreReportedInTheObjectAndChangeNothing) {
         DriveRig rig;
         rig.plant.add_drives({.drives = 1});
         rig.plant.project.object("Axis1").with("InitParameterModule", "ipar");
-        NcModuleSpec module = init_parameter_module({.name = "ipar", .records = {kLimit, {1226, {1, 2}}}});
+        NcModuleDesign module = init_parameter_module({.name = "ipar", .records = {kLimit, {1226, {1, 2}}}});
         damage(module);
         rig.plant.install(module);
         rig.plant.load_manager();

@@ -27,7 +27,7 @@ struct Motor {
     std::string order_text = "SIM-MOTOR";       ///< Up to 32 characters.
 };
 
-struct DriveSpec {
+struct DriveDesign {
     /// Types up to 4 have one channel, 5 to 11 two, all others three.
     uint8_t hardware_type = 4;
     uint8_t hardware_revision = 0;
