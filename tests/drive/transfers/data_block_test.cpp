@@ -247,6 +247,30 @@ TEST_F(DataBlocks, AWarningAboutASegmentIsEnteredAndTheTransferGoesOnToItsEnd) {
     EXPECT_EQ(cam_in(drive(), 1), cam);
 }
 
+// A drive has 300 ms to answer a request, which is then sent again, up to three more times.
+TEST_F(DataBlocks, ALateAnswerIsAskedForAgainAndASilentDriveFailsTheTransferAtItsTimeOut) {
+    const Blob cam = pattern(600);
+    NcDataBlockRequest request = request_for(cam, 1);
+    for (const auto& [delay, sent] : {std::pair(280U, Ids{432, 1070, 1071}), {330U, {432, 1070, 1070, 1071}}}) {
+        SCOPED_TRACE(delay);
+        drive().faults.delay(1070, delay);
+        EXPECT_THAT(transfer(axis, kCam, kDownload, &request), IsEmpty());
+        EXPECT_EQ(acyclic_ids(), sent);
+        EXPECT_EQ(request.done, 1);
+        EXPECT_EQ(cam_in(drive(), 1), cam);
+    }
+
+    drive().faults.drop_answer(1070, sim::kAlways);
+    const sim::Duration start = plant.now();
+    EXPECT_THAT(transfer(axis, kCam, kDownload, &request), ElementsAre(ErrorRecord{32205, 300'000, 1070}));
+    EXPECT_THAT(plant.now() - start, testing::AllOf(testing::Gt(1200ms), testing::Lt(1300ms)));
+    EXPECT_EQ(request.done + 2 * request.error, 2);
+
+    drive().faults.clear();
+    EXPECT_THAT(transfer(axis, kCam, kDownload, &request), IsEmpty());
+    EXPECT_EQ(request.done, 1);
+}
+
 // ---- Blocks that a request describes ----
 
 TEST_F(DataBlocks, ACamCarriesItsIndexInItsFirstSegment) {
