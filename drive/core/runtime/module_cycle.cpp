@@ -95,11 +95,30 @@ void end_transfer(NcTransferDescriptor& transfer, bool failed) {
     transfer.type = NcTransferType::None;
 }
 
-void complete_hprio_command(NcObj& module) {
-    NcModuleWork& work = module.module().work;
+/// The idle task raises the done flag after all other results, and before it tells the step that the job is over.
+bool reported_done(const NcObj& module) {
+    const NcModuleWork& work = module.module().work;
+    if (module.hprio.code == NcHprioCode::SaveSetup) {
+        return work.transfer_object->work.setup.holder->axis().setup.data_object.done != 0;
+    }
+    const NcTransferDescriptor& transfer = *work.transfer;
+    if (transfer.record_object != nullptr) return transfer.record_object->axis().data_block.done != 0;
+    return transfer.request != nullptr && transfer.request->done != 0;
+}
+
+/// A warning about a segment leaves a block transfer going, and done at its end. A warning that stopped a job fails
+/// it as any error would, so that its application hears of the end.
+bool ended_failed(const NcObj& module) {
+    const err_rec& status = module.module().work.transfer_status;
+    if (!status.failed()) return false;
     const bool table =
         is_transfer(module, NcTransferType::TableDownload) || is_transfer(module, NcTransferType::TableUpload);
-    const bool failed = work.transfer_status.failed() && (table || !is_warning(work.transfer_status.number));
+    return table || !is_warning(status.number) || !reported_done(module);
+}
+
+void complete_hprio_command(NcObj& module) {
+    NcModuleWork& work = module.module().work;
+    const bool failed = ended_failed(module);
     if (work.transfer_status.failed()) write_and_clear_mod_err_rec(*work.transfer_object, work.transfer_status);
 
     if (module.hprio.code == NcHprioCode::SaveSetup) end_setup_save(*work.transfer_object, failed);

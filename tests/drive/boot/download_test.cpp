@@ -205,6 +205,7 @@ TEST(DownloadModule, ThatIsDamagedIsNotBurnt) {
         {"section 0 anywhere", "krx10bsl", [](Blob& image) { sim::put_be(image, 32, 4, 0xFFFF'FFF0); }, 32233},
         {"no length", "krx10sys", [](Blob& image) { sim::put_be(image, 14, 4, 0); }, 32234},
         {"longer than it is", "krx10sys", [](Blob& image) { sim::put_be(image, 14, 4, 2000); }, 32431},
+        {"longer than it is", "krx10bsl", [](Blob& image) { sim::put_be(image, 14, 4, 2000); }, 32430},
         {"other version", "krx10sys", [](Blob& image) { image[44] = 0x11; }, 32397},
     };
     for (const Case& row : cases) {

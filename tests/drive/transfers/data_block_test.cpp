@@ -225,18 +225,50 @@ TEST_F(DataBlocks, ADriveThatIsLostOnTheWayFailsTheTransferAndServesTheNextOnceI
     EXPECT_EQ(cam_in(drive(), 1), cam);
 }
 
-TEST_F(DataBlocks, AWarningIsEnteredWithoutMarkingTheTransferAsFailed) {
-    name_module(user_block(), "block");
-    drive().faults.refuse(1711, 40'000);
-    EXPECT_THAT(transfer(axis, kBlock, kUpload), ElementsAre(ErrorRecord{40'000, 0, 1711}));
-    EXPECT_EQ(axis->data_block.error, 0);
+TEST_F(DataBlocks, AWarningAboutASegmentIsEnteredAndTheTransferGoesOnToItsEnd) {
+    put_into_drive(pattern(300));
+    Blob buffer(300);
+    NcDataBlockRecord& record = user_block();
+    record.buffer = buffer.data();
+    record.buffer_size = 300;
+    // The drive serves the segment, and warns about it.
+    const auto warn = [](Blob& answer) { answer = {answer[0], answer[1], 0xFF, 0xFF, 0x40, 0x9C}; };
+    drive().faults.corrupt(1060, warn);
+    EXPECT_THAT(transfer(axis, kBlock, kRead), ElementsAre(ErrorRecord{40'000, 0, 1060}));
+    EXPECT_EQ(std::pair(record.done, record.error), (std::pair<uint8_t, uint8_t>(1, 0)));
+    EXPECT_THAT(part_of(buffer, 0, 252), Each(0));
+    EXPECT_EQ(part_of(buffer, 252, 48), part_of(pattern(300), 252, 48));
 
     const Blob cam = pattern(600);
     NcDataBlockRequest request = request_for(cam, 1);
-    drive().faults.corrupt(1070, [](Blob& answer) { answer = {answer[0], answer[1], 0xFF, 0xFF, 0x40, 0x9C}; });
+    drive().faults.corrupt(1070, warn);
     EXPECT_THAT(transfer(axis, kCam, kDownload, &request), ElementsAre(ErrorRecord{40'000, 0, 1070}));
     EXPECT_EQ(request.done + 2 * request.error, 1);
     EXPECT_EQ(cam_in(drive(), 1), cam);
+}
+
+// A drive has 300 ms to answer a request, which is then sent again, up to three more times.
+TEST_F(DataBlocks, ALateAnswerIsAskedForAgainAndASilentDriveFailsTheTransferAtItsTimeOut) {
+    const Blob cam = pattern(600);
+    NcDataBlockRequest request = request_for(cam, 1);
+    for (const auto& [delay, sent] : {std::pair(280U, Ids{432, 1070, 1071}), {330U, {432, 1070, 1070, 1071}}}) {
+        SCOPED_TRACE(delay);
+        drive().faults.delay(1070, delay);
+        EXPECT_THAT(transfer(axis, kCam, kDownload, &request), IsEmpty());
+        EXPECT_EQ(acyclic_ids(), sent);
+        EXPECT_EQ(request.done, 1);
+        EXPECT_EQ(cam_in(drive(), 1), cam);
+    }
+
+    drive().faults.drop_answer(1070, sim::kAlways);
+    const sim::Duration start = plant.now();
+    EXPECT_THAT(transfer(axis, kCam, kDownload, &request), ElementsAre(ErrorRecord{32205, 300'000, 1070}));
+    EXPECT_THAT(plant.now() - start, testing::AllOf(testing::Gt(1200ms), testing::Lt(1300ms)));
+    EXPECT_EQ(request.done + 2 * request.error, 2);
+
+    drive().faults.clear();
+    EXPECT_THAT(transfer(axis, kCam, kDownload, &request), IsEmpty());
+    EXPECT_EQ(request.done, 1);
 }
 
 // ---- Blocks that a request describes ----
@@ -366,6 +398,62 @@ TEST_F(DataBlocks, AFaultyRecordOfASequenceIsNamed) {
     request = sequence_of(reserved, 1);
     EXPECT_THAT(transfer(axis, kSequence, kDownload | 0x800, &request), IsEmpty());
     EXPECT_EQ(request.transferred, 6U);
+}
+
+// ---- Warnings about the requests around the segments ----
+
+// Without the length, the index or an opened block the segments have nothing to go to, and a sequence that was not
+// started will not end. So a warning about such a request fails the transfer as any error would.
+TEST_F(DataBlocks, AWarningOutsideTheSegmentsFailsTheTransferAndLeavesNothingBehind) {
+    const Blob block = pattern(300);
+    Blob buffer(300);
+    const std::vector<krx::NcParValueRecord> records{{DrvParId{119}, {}, {5}}};
+    NcDataBlockRequest sequence = sequence_of(records, 2);
+    ASSERT_EQ(act(axis, 403, 2306), 0);
+
+    const struct {
+        uint16_t subject;
+        uint16_t action;
+        uint16_t refused;
+        Ids sent;
+    } rows[] = {
+        {kBlock, kUpload, 1711, {1712, 1713, 1711}},    // its length
+        {kBlock, kRead, 1712, {1712}},                  // the first index
+        {kBlock, kDownload, 1713, {1712, 1713}},        // the second index
+        {kBlock, kDownload, 1711, {1712, 1713, 1711}},  // opening it
+        {kSequence, 851, 752, {544, 752}},              // the command that starts the sequence
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.refused);
+        NcDataBlockRecord& record = user_block();
+        name_file(record, "block");
+        record.buffer = buffer.data();
+        record.buffer_size = buffer.size();
+        files().write("DATA", "block", text_of(block));
+        put_into_drive(block);
+        const auto outcome = [&] {
+            return row.subject == kSequence ? std::tuple(sequence.done, sequence.error, sequence.transferred)
+                                            : std::tuple(record.done, record.error, record.length);
+        };
+
+        drive().faults.refuse(row.refused, 40'000, 7);
+        EXPECT_THAT(transfer(axis, row.subject, row.action, &sequence),
+                    ElementsAre(ErrorRecord{40'000, 7, row.refused}));
+        EXPECT_EQ(acyclic_ids(), row.sent);
+        using Outcome = std::tuple<uint8_t, uint8_t, uint32_t>;
+        EXPECT_EQ(outcome(), Outcome(0, 1, 0));
+        const krx::NcObj& module = drive_record(1).module(0);
+        EXPECT_EQ(std::tuple(module.hprio.busy.load(), module.hprio.pending, drive_record(1).acyclic.busy.load()),
+                  std::tuple(0, 0, 0));
+
+        // The same transfer again, as if the first had never been.
+        EXPECT_THAT(transfer(axis, row.subject, row.action, &sequence), IsEmpty());
+        EXPECT_EQ(outcome(), Outcome(1, 0, row.subject == kSequence ? 6 : 300));
+    }
+    plant.await([&] { return sequence.sequence_ended != 0; }, 1s);
+    EXPECT_EQ(drive().parameters().get<int32_t>(119), 5);
+    EXPECT_EQ(file("block"), text_of(block));
+    EXPECT_EQ(buffer, block);
 }
 
 // ---- The drive-module object ----

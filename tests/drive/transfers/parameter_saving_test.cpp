@@ -319,6 +319,19 @@ TEST_F(Setups, ResultsThatStayInTheDriveAreSavedAsATable) {
     EXPECT_THAT(setup(16525, kSave, ""), ElementsAre(ErrorRecord{32401}));
 }
 
+TEST_F(Setups, AWarningAboutAValueFailsTheSaveAndTheNextOneSavesAll) {
+    values().set<int32_t>(63, 33);
+    install("own", {{63, "0"}, {119, "0"}});
+    drive().faults.refuse(63, 40'000, 7);
+    EXPECT_THAT(setup(16525, kSave, "own"), ElementsAre(ErrorRecord{40'000, 7, 63}));
+    EXPECT_THAT(drive().requests_for(119), IsEmpty());
+    EXPECT_EQ(table("own"), parameter_xml({{63, "0"}, {119, "0"}}));
+
+    values().set<int32_t>(119, 44);
+    EXPECT_THAT(setup(16525, kSave, "own"), IsEmpty());
+    EXPECT_EQ(table("own"), parameter_xml({{63, "33"}, {119, "44"}}));
+}
+
 TEST_F(Setups, ResultsThatWereReadBackReplaceOnlyTheirOwnInitParameters) {
     plant.install(sim::init_parameter_module({"axis", {{396, Blob(12, 2)}, {436, Blob(4, 3)}, {444, Blob(4, 4)}}}));
     const auto chunks = [&] { return part_of(plant.modules().section("axis"), 20, 28); };
