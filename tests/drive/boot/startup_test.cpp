@@ -398,6 +398,34 @@ TEST_F(Startup, ARestartOfADriveThatIsOffEndsAndLeavesNothingForTheNextOne) {
     EXPECT_EQ(phase(2), 90);
 }
 
+TEST_F(Startup, LeavesADriveWithoutASystemAloneUntilItHasBeenSwitchedOff) {
+    plant.project.with_firmware = false;
+    sim::ServoDrive& drive = add(1, [](sim::DriveDesign& design) { design.system.clear(); });
+    plant.boot();
+    const std::vector<uint16_t> reported = errors_of(axis(1));
+    ASSERT_THAT(reported, Contains(32013));
+    EXPECT_EQ(phase(1), 0);
+
+    // Once it has been seen to be still there, it is asked nothing more, and nothing is reported again.
+    plant.run_for(2s);
+    drive.clear_requests();
+    plant.run_for(5s);
+    EXPECT_EQ(drive_record(1).reinit.state, krx::TcNetInitState::NoSystem);
+    EXPECT_THAT(drive.requests(), IsEmpty());
+    EXPECT_EQ(errors_of(axis(1)), reported);
+
+    // The controller gets a system for it, and the drive is switched off and on: now it is started.
+    plant.modules().install(plant.project.firmware(FirmwareKind::BootLoader));
+    plant.modules().install(plant.project.firmware(FirmwareKind::System));
+    drive.power_off();
+    plant.run_for(1s);
+    EXPECT_EQ(drive_record(1).reinit.state, krx::TcNetInitState::CheckNode);
+    drive.power_on();
+    ASSERT_TRUE(runs_within(1, 20s));
+    EXPECT_EQ(drive.firmware.system(), plant.project.firmware(FirmwareKind::System));
+    EXPECT_FALSE(drive_record(1).boot.no_usable_system);
+}
+
 TEST_F(Startup, OnlyTestsADriveThatWasCutOff) {
     plant.boot({.drives = 1});
     sim::ServoDrive& drive = plant.drive(1);
