@@ -60,7 +60,7 @@ TEST(OutputSynchron, IsFoundWhenTheManagerKeepsItsOwnTimeInTaskClass1) {
     };
     // Task class 1 runs every 1000 us, on a system tick of 400 us.
     const Case cases[] = {
-        {"a tick too early", true, 599, {}, {599, 0}},
+        {"a microsecond too early", true, 599, {}, {599, 0}},
         {"within the last tick", true, 600, {}, {600, 1}},
         {"from the system settings", true, 600, {"TcInfoGetCycleOutputReleaseDisplacement"}, {600, 1}},
         {"unknown", true, 600, {"TcInfoGetCycleOutputReleaseDisplacement", "YTRegDirectGetLong"}, {}},
