@@ -29,29 +29,37 @@ struct Wait {
     ErrorRecord error;
 };
 
+void unsynchronised(Drive& drive) {
+    drive.design.synchronise_us = UINT32_MAX;
+}
+
+void synchronised(Drive& drive) {
+    drive.design.synchronise_us = 0;
+}
+
+void initialising(Drive& drive) {
+    drive.design.parameter_enable_us = UINT32_MAX;
+}
+
+void initialised(Drive& drive) {
+    drive.design.parameter_enable_us = 0;
+}
+
+void off(Drive& drive) {
+    drive.power_off();
+}
+
+void on(Drive& drive) {
+    drive.power_on();
+}
+
+// clang-format off
 const Wait kWaits[] = {
-    {"synchronous",
-     60,
-     10s,
-     [](Drive& drive) { drive.design.synchronise_us = UINT32_MAX; },
-     [](Drive& drive) { drive.design.synchronise_us = 0; },
-     warned,
-     {64006, 10}},
-    {"parameters enabled",
-     50,
-     150s,
-     [](Drive& drive) { drive.design.parameter_enable_us = UINT32_MAX; },
-     [](Drive& drive) { drive.design.parameter_enable_us = 0; },
-     warned,
-     {64005, 0x30}},
-    {"boot state",
-     9,
-     45s,
-     [](Drive& drive) { drive.power_off(); },
-     [](Drive& drive) { drive.power_on(); },
-     dropped_out,
-     {32280, 45}},
+    {"synchronous",        60, 10s,  unsynchronised, synchronised, warned,      {64006, 10}},
+    {"parameters enabled", 50, 150s, initialising,   initialised,  warned,      {64005, 0x30}},
+    {"boot state",         9,  45s,  off,            on,           dropped_out, {32280, 45}},
 };
+// clang-format on
 
 /// When the wait was seen to have failed, if it was, and the errors of the drive at the end of its start-up.
 struct Outcome {
