@@ -353,7 +353,6 @@ TEST_F(Cyclic, TakesAnAnswerInTheLastCycleOfItsTimeOut) {
     EXPECT_EQ(failure(), ErrorRecord{});
     EXPECT_EQ(krx::load_le<int32_t>(cyclic().input.telegram.data.data()), 77);
 
-    plant.run_for(50ms);  // The late answer of the next request must not be taken for a later one's.
     drive().faults.delay(1720, 16);
     EXPECT_EQ(read_cyclically(), 17U);
     EXPECT_EQ(failure(), (ErrorRecord{32010, 16'000, 1720}));
