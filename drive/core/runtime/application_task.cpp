@@ -68,6 +68,8 @@ void request_link_table(nc_list& manager) {
     if (link.request != NcLinkHeader::kTableRequested || manager.link_init_posted) return;
 
     manager.link_init_posted = true;
+    // A hand-over that failed for an earlier request does not answer this one: the idle task is to.
+    if (link.result == link_word(NcLinkResult::HandoverFailed)) link.result = 0;
     link.status = static_cast<uint16_t>(manager.post({IdleCode::InitNcLink}));
     if (link.status == RTK_OK) return;
     link.result = link_word(NcLinkResult::HandoverFailed);

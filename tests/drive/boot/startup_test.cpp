@@ -50,6 +50,44 @@ TEST_F(Startup, TakesADriveUpTheLadder) {
     EXPECT_EQ(net_trace(65485).at(0).value(), 1000U);
 }
 
+TEST(OutputSynchron, IsFoundWhenTheManagerKeepsItsOwnTimeInTaskClass1) {
+    struct Case {
+        const char* name;
+        bool own_time;
+        uint32_t displacement_us;
+        std::vector<std::string> missing;
+        std::vector<uint32_t> traced;  ///< The displacement and whether the outputs leave in the last tick.
+    };
+    // Task class 1 runs every 1000 us, on a system tick of 400 us.
+    const Case cases[] = {
+        {"a microsecond too early", true, 599, {}, {599, 0}},
+        {"within the last tick", true, 600, {}, {600, 1}},
+        {"from the system settings", true, 600, {"TcInfoGetCycleOutputReleaseDisplacement"}, {600, 1}},
+        {"unknown", true, 600, {"TcInfoGetCycleOutputReleaseDisplacement", "YTRegDirectGetLong"}, {}},
+        {"time from the network", false, 600, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Config config;
+        config.system_tick = 400us;
+        config.task_class(1).output_displacement = std::chrono::microseconds(c.displacement_us);
+        BootRig rig(config);
+        for (const std::string& name : c.missing) rig.plant.symbols().hide(name);
+        if (c.own_time) rig.plant.driver().action_results[pl::Action::GetTaskClassInfo] = 20906;
+        rig.plant.boot({.drives = 1});
+
+        std::vector<uint32_t> traced;
+        for (const uint16_t code : {65445, 65446}) {
+            for (const TraceRecord& record : rig.net_trace(code)) {
+                EXPECT_EQ(record.ident, 6000U);  // The manager's own records.
+                traced.push_back(record.value());
+            }
+        }
+        EXPECT_THAT(traced, testing::ElementsAreArray(c.traced));
+        EXPECT_EQ(rig.phase(1), 90);
+    }
+}
+
 TEST_F(Startup, BootsAMixedProjectOnTwoInterfaces) {
     plant.add_network({.name = "IF3"});
     plant.add_network({.name = "IF4", .cycle_us = 2000, .mux_prescale = 4});
@@ -293,6 +331,99 @@ TEST_F(Startup, RestartsOneDriveFromTheTopOfTheLadder) {
     EXPECT_EQ(second->header.hardware.valid, 1);
     EXPECT_THAT(errors_of(*second), IsEmpty());
     EXPECT_THAT(plant.drive(1).requests(), IsEmpty());
+}
+
+TEST_F(Startup, ARunAfterAFailedOneStartsTheDriveThatFailed) {
+    add(1);
+    add(2).power_off();
+    plant.boot({}, 50s);
+    ASSERT_THAT(error_records_of(axis(2)), ElementsAre(ErrorRecord{32280, 45}));
+    ASSERT_EQ(phase(2), 0);
+
+    // Run again while the drive is still off: the run ends, and tells of this run's failure.
+    const sim::Duration start = plant.now();
+    restart_all(NcAction::Init);
+    EXPECT_LT(plant.now() - start, 47s);
+    EXPECT_THAT(error_records_of(axis(2)), ElementsAre(ErrorRecord{32280, 45}, ErrorRecord{32280, 45}));
+    EXPECT_EQ(phase(2), 0);
+    EXPECT_EQ(phase(1), 90);
+
+    // And once more with the drive on, before it has been seen.
+    plant.drive(1).clear_requests();
+    plant.drive(2).power_on();
+    restart_all(NcAction::Init);
+    EXPECT_EQ(phase(2), 90);
+    EXPECT_EQ(axis(2).network.reached_step, 800);
+    EXPECT_THAT(error_records_of(axis(2)), ElementsAre(ErrorRecord{32280, 45}, ErrorRecord{32280, 45}));
+    const krx::NcMod& record = drive_record(2);
+    EXPECT_FALSE(record.boot.error.failed());
+    EXPECT_FALSE(record.boot.skip || record.boot.stop || record.boot.restore);
+    EXPECT_EQ(record.reinit.state, krx::TcNetInitState::AwaitCommands);
+    EXPECT_EQ(phase(1), 90);
+    EXPECT_THAT(plant.drive(1).written_ids(), IsEmpty());
+}
+
+TEST_F(Startup, ARestartOfADriveThatIsOffEndsAndLeavesNothingForTheNextOne) {
+    plant.boot({.drives = 2});
+    sim::ServoDrive& drive = plant.drive(1);
+    drive.power_off();
+    ASSERT_TRUE(plant.run_until([&] { return phase(1) == 0; }, 1s));
+    const motion::Axis first = use_axis(1);
+
+    // The application is owed an outcome: the restart ends in an error once the drive has not answered for 45 s.
+    ASSERT_EQ(first.action(NcSubject::Network, NcAction::ResetAndInit), krx::NcIfResult::Ok);
+    EXPECT_EQ(phase(1), 1);
+    const sim::Duration start = plant.now();
+    ASSERT_TRUE(plant.run_until([&] { return errors_of(*first).size() == 2; }, 47s));
+    EXPECT_GE(plant.now() - start, 45s);
+    EXPECT_THAT(errors_of(*first), ElementsAre(32189, 32280));
+    EXPECT_EQ(phase(1), 0);
+
+    drive.power_on();
+    ASSERT_TRUE(runs_within(1, 10s));
+    const krx::NcMod& record = drive_record(1);
+    EXPECT_EQ(record.reinit.state, krx::TcNetInitState::AwaitCommands);
+    EXPECT_EQ(record.reinit.request, krx::DriveReinit::Request::None);
+    EXPECT_EQ(record.reinit.handshake, krx::DriveReinit::Handshake::Idle);
+    EXPECT_EQ(record.reinit.busy, 0);
+    EXPECT_FALSE(record.boot.error.failed());
+    EXPECT_EQ(first->network.reached_step, 800);
+    EXPECT_THAT(errors_of(*first), ElementsAre(32189, 32280));
+
+    // The next restart is taken, goes down the whole ladder again, and ends well.
+    ASSERT_EQ(first.action(NcSubject::Network, NcAction::ResetAndInit), krx::NcIfResult::Ok);
+    ASSERT_TRUE(plant.run_until([&] { return phase(1) == 20; }, 1s));
+    ASSERT_TRUE(runs_within(1, 10s));
+    EXPECT_THAT(errors_of(*first), ElementsAre(32189, 32280));
+    EXPECT_EQ(phase(2), 90);
+}
+
+TEST_F(Startup, LeavesADriveWithoutASystemAloneUntilItHasBeenSwitchedOff) {
+    plant.project.with_firmware = false;
+    sim::ServoDrive& drive = add(1, [](sim::DriveDesign& design) { design.system.clear(); });
+    plant.boot();
+    const std::vector<uint16_t> reported = errors_of(axis(1));
+    ASSERT_THAT(reported, Contains(32013));
+    EXPECT_EQ(phase(1), 0);
+
+    // Once it has been seen to be still there, it is asked nothing more, and nothing is reported again.
+    plant.run_for(2s);
+    drive.clear_requests();
+    plant.run_for(5s);
+    EXPECT_EQ(drive_record(1).reinit.state, krx::TcNetInitState::NoSystem);
+    EXPECT_THAT(drive.requests(), IsEmpty());
+    EXPECT_EQ(errors_of(axis(1)), reported);
+
+    // The controller gets a system for it, and the drive is switched off and on: now it is started.
+    plant.modules().install(plant.project.firmware(FirmwareKind::BootLoader));
+    plant.modules().install(plant.project.firmware(FirmwareKind::System));
+    drive.power_off();
+    plant.run_for(1s);
+    EXPECT_EQ(drive_record(1).reinit.state, krx::TcNetInitState::CheckNode);
+    drive.power_on();
+    ASSERT_TRUE(runs_within(1, 20s));
+    EXPECT_EQ(drive.firmware.system(), plant.project.firmware(FirmwareKind::System));
+    EXPECT_FALSE(drive_record(1).boot.no_usable_system);
 }
 
 TEST_F(Startup, OnlyTestsADriveThatWasCutOff) {

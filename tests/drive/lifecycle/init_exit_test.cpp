@@ -1,5 +1,6 @@
 // The INIT and EXIT entries on a platform that is old, lacks functions, is taken already or fails.
 #include <functional>
+#include <optional>
 
 #include "platform/kernel.h"
 #include "tests/drive/support/drive_rig.h"
@@ -82,6 +83,12 @@ TEST(FailedPhase, IsLoggedWithdrawsTheManagerAndLeavesNoTaskAfterExit) {
         {as_tasks(failing("RtkCreateTask", 2)),
          {{10560, RTK_E_NO_RESOURCES, 1, "Create NC Task (see info)"}, kTaskNotInstalled}},
         {as_tasks(failing("SubscribeTaskclassYtEvent")), {{10560, 0, 1, "Subscribe NC Task"}, kTaskNotInstalled}},
+        {[](Plant& plant) {
+             // The motion library asks for the I/O image, whose task cannot follow a scheduler without a tick.
+             plant.modules().install_library("krx10_mc");
+             plant.faults().fail("siosGetTickUsec");
+         },
+         {{10560, 0, 1, "SiosGetTickUsec returned 0"}, {10560, 0, 1, "Krx10NetCycSIOS: Install error"}}},
         {failing("GetTaskclassCycleTime"), {{10560, TC_E_NOT_CONFIGURED, 1, "GetTaskclassCycleTime(1)"}}},
         {failing("GetTaskclassMaxCycleTime"), {{10560, TC_E_NOT_CONFIGURED, 1, "GetTaskclassMaxCycleTime(1)"}}},
         {[](Plant& plant) {
@@ -143,6 +150,33 @@ TEST(InitError, ReachesEveryAxisAndKeepsTheCyclicTasksFromStarting) {
     }
 }
 
+TEST(InitError, OfNoMemoryForAnErrorTextEndsPhase0BeforeItsTasksAndLocks) {
+    // Whichever allocation it is that makes the element of the text module.
+    for (uint32_t nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        DriveRig rig;
+        rig.plant.install(sim::error_text_module(german_texts("de")));
+        load(rig, failing("SM_malloc", nth));
+        ASSERT_FALSE(rig.plant.faults().injected().empty()) << "no allocation gave 32100";
+        if (!rig.published() || rig.manager().init_error.number != krx::NcErrorNumber::ErrorTextNoMemory) continue;
+
+        EXPECT_THAT(rig.plant.error_log(), IsEmpty());
+        EXPECT_THAT(errors_of(rig.axis(1)), ElementsAre(32100));
+        EXPECT_THAT(errors_of(rig.virtual_axis(2, 3)), ElementsAre(32100));
+        EXPECT_EQ(static_cast<int>(rig.library().ncaccess("Axis2").result), 10600);
+        EXPECT_THAT(rig.plant.tasks(), IsEmpty());
+        EXPECT_THAT(rig.plant.programs(), IsEmpty());
+        for (const char* name :
+             {"Krx10MsgFifo", "Krx10CmdSema", "Krx10NetTrCritS", "Krx10GlVarCritS", "Krx10NwcCritS"}) {
+            EXPECT_THAT(rig.plant.kernel_objects(), testing::Not(Contains(name)));
+        }
+        rig.plant.run_for(50ms);
+        EXPECT_EQ(rig.plant.manager_module().exit(), 0);
+        EXPECT_NO_THROW(rig.plant.manager_module().unload());
+        break;
+    }
+}
+
 TEST(SafetyModule, MustNotBeOlderThanTheManager) {
     for (const bool older : {true, false}) {
         DriveRig rig;
@@ -197,17 +231,20 @@ TEST(AnchorChain, GetsTheEntryRecordAtItsEndUnlessAnEarlierLoadLeftOne) {
 
 TEST(IdleTask, GetsTheDeployedPriorityWithinItsLimits) {
     struct Case {
-        uint32_t deployed;
+        std::optional<uint32_t> deployed;
         uint32_t priority;
         const char* warning;
     };
-    for (const Case& c : {Case{0, 10, nullptr}, Case{5, 10, "PrioNcIdleTask < 10 => 10"}, Case{220, 220, nullptr},
-                          Case{221, 10, "PrioNcIdleTask > 220 => 10"}}) {
+    for (const Case& c :
+         {Case{std::nullopt, 10, nullptr}, Case{0, 10, nullptr}, Case{5, 10, "PrioNcIdleTask < 10 => 10"},
+          Case{220, 220, nullptr}, Case{221, 10, "PrioNcIdleTask > 220 => 10"}}) {
         DriveRig rig;
-        rig.plant.project.manager().with("PrioNcIdleTask", std::to_string(c.deployed));
+        sim::NcObject& manager = rig.plant.project.manager();
+        if (c.deployed) manager.with("PrioNcIdleTask", std::to_string(*c.deployed));
         rig.plant.open_manager({.drives = 1}).init(0);
 
-        Log expected{{10561, 128, 2, "PrioNcIdleTask: " + std::to_string(c.deployed)}};
+        Log expected;
+        if (c.deployed) expected.push_back({10561, 128, 2, "PrioNcIdleTask: " + std::to_string(*c.deployed)});
         if (c.warning != nullptr) expected.push_back({10561, 0, 2, c.warning});
         EXPECT_EQ(rig.plant.error_log(), expected);
         EXPECT_EQ(rig.plant.task("Krx10NcIdleTask").value().priority, c.priority);

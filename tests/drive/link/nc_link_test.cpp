@@ -128,6 +128,30 @@ TEST_F(NcLink, TellsWhyThereIsNoTableAndAnswersTheToolsRequestOnce) {
     EXPECT_FALSE(manager().link_init_posted);
 }
 
+TEST_F(NcLink, ATableRequestThatCannotBePassedOnIsAnsweredAndTheNextIsTaken) {
+    sim::Module& module = plant.open_manager({.drives = 1});
+    ASSERT_EQ(module.init(0), 0);
+    plant.faults().fail("SM_malloc");
+    ASSERT_EQ(module.init(1), 0);
+    ASSERT_EQ(tool.header().result, 10901);
+    // Until the drives run, the NC application task posts to the idle task too.
+    plant.await([&] { return plant.manager_status().startup.done == 1; }, 10s);
+
+    plant.faults().fail("RtkWriteFifo");
+    tool.header().request = 1;
+    plant.await([&] { return tool.header().request == 0; }, 1s);
+    EXPECT_EQ(tool.header().result, 10906);
+    EXPECT_EQ(tool.header().status, RTK_E_FULL);
+
+    // This one reaches the idle task, and is answered with what became of it: there is memory for the table now.
+    tool.header().request = 1;
+    plant.await([&] { return tool.header().request == 0; }, 1s);
+    EXPECT_EQ(tool.header().result, 0);
+    EXPECT_EQ(tool.header().status, 0);
+    ASSERT_THAT(tool.header().markers, ElementsAre(0x98, 0xBA, 0xDC, 0xFE));
+    EXPECT_EQ(tool.table().object_count, 11);
+}
+
 TEST_F(NcLink, DrivesACopyOfAnExclusiveAxisAndGivesTheApplicationItsStatusBack) {
     plant.boot({.drives = 1});
     const motion::Axis application = use_axis(1);

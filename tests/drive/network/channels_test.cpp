@@ -129,6 +129,22 @@ TEST_F(Acyclic, ReportsEachKindOfFailureAndIsUsableAfterIt) {
     }
 }
 
+TEST_F(Acyclic, TakesALateAnswerUpToItsTimeOutAndNoLater) {
+    const auto once = [&] { return plant.call([&] { return access().without_repetition().read<int32_t>(kPlain); }); };
+    drive().faults.delay(1720, 290);
+    sim::Duration start = plant.now();
+    EXPECT_EQ(once(), 77);
+    EXPECT_GT(plant.now() - start, 290ms);
+    EXPECT_EQ(failure(), ErrorRecord{});
+
+    drive().faults.delay(1720, 320);
+    start = plant.now();
+    EXPECT_EQ(once(), std::nullopt);
+    EXPECT_EQ(failure(), (ErrorRecord{32204, kAcyclicTimeoutUsec, 1720}));
+    // Counted in ticks of 10 ms, from the one in which the request went out.
+    EXPECT_THAT(plant.now() - start, testing::AllOf(testing::Ge(300ms), testing::Lt(320ms)));
+}
+
 TEST_F(Acyclic, FillsUpAShortAnswerWithZeros) {
     drive().parameters().set(1720, -1);
     EXPECT_EQ(read(), -1);
@@ -328,6 +344,18 @@ TEST_F(Cyclic, WaitsForExactlyItsTimeOut) {
     EXPECT_EQ(read_cyclically(), 17U);
     EXPECT_EQ(failure(), (ErrorRecord{32010, 16'000, 1720}));
     EXPECT_EQ(cyclic().response_id, DrvParId{0});
+}
+
+TEST_F(Cyclic, TakesAnAnswerInTheLastCycleOfItsTimeOut) {
+    // Without a delay the answer is there in the second cycle; the time-out is 16 cycles of 1 ms.
+    drive().faults.delay(1720, 15);
+    EXPECT_EQ(read_cyclically(), 17U);
+    EXPECT_EQ(failure(), ErrorRecord{});
+    EXPECT_EQ(krx::load_le<int32_t>(cyclic().input.telegram.data.data()), 77);
+
+    drive().faults.delay(1720, 16);
+    EXPECT_EQ(read_cyclically(), 17U);
+    EXPECT_EQ(failure(), (ErrorRecord{32010, 16'000, 1720}));
 }
 
 TEST_F(Cyclic, ASecondRequestLeavesTheFrameAlone) {

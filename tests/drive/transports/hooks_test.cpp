@@ -104,6 +104,20 @@ TEST_F(Hooks, PlcOpenCyclicDataAreExchangedInTheClassThatTheAxisAsksFor) {
     EXPECT_EQ(data.input[0], 0x5A);
 }
 
+TEST_F(Hooks, PlcOpenCyclicDataOfAnAxisThatNamesNoClassAreExchangedInTheClassOfItsInterface) {
+    plant.modules().install_library("krx10_mc");
+    plant.add_drives({.drives = 2});
+    plant.project.configuration.powerlink[0].plcopen_task_class = 1;
+    plant.project.object("Axis2").with("PLCopen_CyclicData_TaskClass", std::to_string(kManagerClass));
+    boot();
+    EXPECT_THAT(log_texts(), Contains("Krx10McCycTC1: PLCopen_CyclicData activated"));
+    const sim::ChannelVariables& variables = plant.driver().variables;
+    EXPECT_EQ(variables.find("%QBPL1.1.12:SINT[20]")->task_class, 1);
+    EXPECT_EQ(variables.find("%QBPL1.2.12:SINT[20]")->task_class, kManagerClass);
+    EXPECT_THAT(hook_tasks(), ElementsAre("Krx10McCycTC1"));
+    EXPECT_THAT(errors_of(axis(1)), IsEmpty());
+}
+
 TEST_F(Hooks, ConflictingOrInvalidClassesForCyclicDataStopTheirDrives) {
     plant.add_drives({.drives = 3, .channels = 2, .virtual_axes = true});
     for (const auto& [name, task_class] : {std::pair{"Axis1_2", "2"}, {"VirtualAxis1_2", "3"}, {"Axis2", "4"}}) {

@@ -1,4 +1,5 @@
 // What only simulated drives and drives in the controller have: modes, libraries, node records and mailboxes.
+#include "drive/core/network/acyclic_channel.h"
 #include "tests/drive/transports/transport_rig.h"
 
 namespace test {
@@ -154,6 +155,31 @@ TEST(Libraries, TimeOutsAreTheUsualOnesOrThoseThatAnotherModuleSets) {
         EXPECT_THAT(error_records_of(*axis), ElementsAre(ErrorRecord{32010, row.cyclic, 101}));
         EXPECT_THAT(error_records_of(rig.axis(2)), ElementsAre(ErrorRecord{32205, row.acyclic, 1072}));
     }
+}
+
+TEST_F(VirtualDrives, AwaitAnAcyclicAnswerForTheirTimeOutInCyclesAndNoLonger) {
+    plant.add_simulated_drive(1);
+    boot();
+    sim::ServoDrive& drive = plant.simulated_drive(1);
+    drive.parameters().set(1720, 77);
+    krx::err_rec status;
+    const auto read = [&] {
+        return plant.call([&] {
+            return krx::AcycAccess(drive_record(1), status).without_repetition().read<int32_t>(krx::DrvParId{1720});
+        });
+    };
+
+    // 30 ms are 15 cycles of the manager's task class.
+    drive.faults.delay(1720, 15);
+    EXPECT_EQ(read(), 77);
+    EXPECT_EQ(ErrorRecord::of(status), ErrorRecord{});
+
+    plant.run_for(100ms);
+    drive.faults.delay(1720, 16);
+    const sim::Duration start = plant.now();
+    EXPECT_EQ(read(), std::nullopt);
+    EXPECT_EQ(ErrorRecord::of(status), (ErrorRecord{32204, 30'000, 1720}));
+    EXPECT_THAT(plant.now() - start, testing::AllOf(testing::Ge(30ms), testing::Lt(34ms)));
 }
 
 TEST_F(VirtualDrives, AnAnswerThatClaimsToBeLongerThanItsSlotIsCut) {

@@ -1,0 +1,106 @@
+// The waits of the start-up, each on both sides of its limit: a drive that is a little early starts without a word, and
+// one that is a little late is reported when the limit is reached, and is then started all the same.
+#include <optional>
+
+#include "tests/drive/boot/boot_rig.h"
+
+namespace test {
+namespace {
+
+using Drive = sim::ServoDrive;
+
+/// A wait that runs out warns the application at once, and the start-up goes on.
+bool warned(BootRig& rig) {
+    return !errors_of(rig.axis(1)).empty();
+}
+
+/// A drive that does not answer drops out of the start-up, and the others go on without it.
+bool dropped_out(BootRig& rig) {
+    return rig.phase(1) == 0;
+}
+
+struct Wait {
+    const char* name;
+    int phase;  ///< That the start-up has reached when the drive is held back.
+    sim::Duration limit;
+    void (*hold)(Drive&);
+    void (*release)(Drive&);
+    bool (*failed)(BootRig&);
+    ErrorRecord error;
+};
+
+void unsynchronised(Drive& drive) {
+    drive.design.synchronise_us = UINT32_MAX;
+}
+
+void synchronised(Drive& drive) {
+    drive.design.synchronise_us = 0;
+}
+
+void initialising(Drive& drive) {
+    drive.design.parameter_enable_us = UINT32_MAX;
+}
+
+void initialised(Drive& drive) {
+    drive.design.parameter_enable_us = 0;
+}
+
+void off(Drive& drive) {
+    drive.power_off();
+}
+
+void on(Drive& drive) {
+    drive.power_on();
+}
+
+// clang-format off
+const Wait kWaits[] = {
+    {"synchronous",        60, 10s,  unsynchronised, synchronised, warned,      {64006, 10}},
+    {"parameters enabled", 50, 150s, initialising,   initialised,  warned,      {64005, 0x30}},
+    {"boot state",         9,  45s,  off,            on,           dropped_out, {32280, 45}},
+};
+// clang-format on
+
+/// When the wait was seen to have failed, if it was, and the errors of the drive at the end of its start-up.
+struct Outcome {
+    std::optional<sim::Duration> failed;
+    std::vector<ErrorRecord> errors;
+};
+
+/// Holds the first of two drives back from the moment that the start-up reaches the wait's phase, for `delay`, and lets
+/// it go on then.
+Outcome hold_back(const Wait& wait, sim::Duration delay) {
+    BootRig rig;
+    Drive& drive = rig.add(1);
+    rig.add(2);
+    rig.plant.load_manager();
+    EXPECT_TRUE(rig.plant.run_until([&] { return rig.phase(1) == wait.phase; }, 10s));
+    wait.hold(drive);
+    const sim::Duration start = rig.plant.now();
+    Outcome outcome;
+    if (rig.plant.run_until([&] { return wait.failed(rig); }, delay)) outcome.failed = rig.plant.now() - start;
+    wait.release(drive);
+
+    EXPECT_TRUE(rig.runs_within(1, 10s)) << "the drive is not started";
+    EXPECT_TRUE(rig.runs_within(2, 1s));
+    EXPECT_THAT(errors_of(rig.axis(2)), IsEmpty());
+    outcome.errors = error_records_of(rig.axis(1));
+    return outcome;
+}
+
+TEST(StartupWaits, EndAtTheirLimits) {
+    for (const Wait& wait : kWaits) {
+        SCOPED_TRACE(wait.name);
+        const Outcome early = hold_back(wait, wait.limit - wait.limit / 100);
+        EXPECT_EQ(early.failed, std::nullopt);
+        EXPECT_THAT(early.errors, IsEmpty());
+
+        const Outcome late = hold_back(wait, wait.limit + wait.limit / 100);
+        ASSERT_TRUE(late.failed.has_value());
+        EXPECT_GE(*late.failed, wait.limit);
+        EXPECT_THAT(late.errors, ElementsAre(wait.error));
+    }
+}
+
+}  // namespace
+}  // namespace test
