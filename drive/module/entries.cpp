@@ -1,4 +1,6 @@
 // The INIT and EXIT entries of the module.
+#include <utility>
+
 #include "drive/core/config/task_control.h"
 #include "drive/core/model/entry_chain.h"
 #include "drive/core/network/io_image_task.h"
@@ -37,12 +39,14 @@ uint32_t nc_man_init(uint32_t phase) {
 }
 
 uint32_t nc_man_exit() {
-    // Not the entry record's word: a failed phase 1 has cleared that, but has left tasks that must not outlive the
-    // code.
-    if (krx::p_nc_list == nullptr) return 0;
-    krx::end_tasks(*krx::p_nc_list);
-    krx::p_nc_list = nullptr;
+    // The tasks are found through the module's own pointer, not the entry record's word: a failed phase 1 has
+    // withdrawn the record but has left tasks that must not outlive the code.
+    krx::nc_list* published = nullptr;
+    const bool withdraw = krx::get_p_nc_list(published) == krx::NcIfResult::Ok && published != nullptr;
+    if (krx::p_nc_list != nullptr) krx::end_tasks(*std::exchange(krx::p_nc_list, nullptr));
 
+    // An entry record that leads to no manager is kept as it is, so that the next load takes it up again.
+    if (!withdraw) return 0;
     krx::reset_nc_list_ele();
     if (krx::nc_list_ele* const element = krx::get_p_nc_list_ele().element) element->identifier = 0;
     return 0;

@@ -83,8 +83,7 @@ public:
         if (!slice(summary_.configuration, offset_, size + count_words_behind * kCountWordSize)) return false;
         records = {reinterpret_cast<Interface*>(summary_.configuration.data() + offset_), count};
         offset_ += size + kCountWordSize;
-        return std::ranges::all_of(
-            records, [](const Interface& record) { return text_in(record.name).size() < record.name.size(); });
+        return true;
     }
 
 private:

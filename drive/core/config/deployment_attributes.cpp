@@ -146,7 +146,7 @@ Verdict set_hvl_task_class(const Setting& setting) {
     if (!given) return Refused;
     HvlIf* const interface = find_interface(setting.summary.hvl, given->interface);
     if (interface == nullptr) return write_log_if_not_in_nccfg(given->interface, InterfaceType::Hvl);
-    log_info(kOwnSoftwareId, "%s: TaskClassNumber = %u", interface->name.data(), given->number);
+    log_info(kOwnSoftwareId, "%s: TaskClassNumber = %u", interface_text(interface->name).c_str(), given->number);
     if (interface->task_class != 0 && interface->task_class != given->number) {
         return refuse(setting.name, "Different values for TaskClassNumber for one HVL IF");
     }
@@ -160,7 +160,7 @@ Verdict set_cycle_time_mode(const Setting& setting) {
     if (!given) return Refused;
     PlkIf* const interface = find_interface(setting.summary.powerlink, given->interface);
     if (interface == nullptr) return write_log_if_not_in_nccfg(given->interface, InterfaceType::Powerlink);
-    log_info(kOwnSoftwareId, "%s: KorvexCycleTimeMode = %u", interface->name.data(), given->number);
+    log_info(kOwnSoftwareId, "%s: KorvexCycleTimeMode = %u", interface_text(interface->name).c_str(), given->number);
     interface->cycle_time_mode = given->number;
     return Accepted;
 }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "drive/core/support/text.h"
 #include "drive/include/axis_struct.h"
 
 namespace krx {
@@ -55,8 +56,14 @@ struct NcConfigHead {
 static_assert(sizeof(NcConfigHead) == 28 && offsetof(NcConfigHead, start_mode) == 12 &&
               offsetof(NcConfigHead, flags) == 24);
 
-/// The device name of an interface. The configuration reader makes sure that it is terminated.
+/// The device name of an interface. A name of 32 characters fills the field and has no terminator.
 using InterfaceName = std::array<char, 32>;
+/// The same name terminated, for the driver and the logbook.
+using InterfaceText = FixedText<32>;
+
+[[nodiscard]] inline InterfaceText interface_text(const InterfaceName& name) {
+    return InterfaceText(text_in(name));
+}
 
 /// A POWERLINK interface.
 struct PlkIf {

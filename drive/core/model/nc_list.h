@@ -284,9 +284,10 @@ struct nc_list {
         const auto first = std::ranges::find_if(drives, there);
         return {first, std::find_if_not(first, drives.end(), there)};
     }
-    const InterfaceName& interface_name(const NcMod& drive) const {
+    InterfaceText interface_name(const NcMod& drive) const {
         const size_t index = drive.interface_index;
-        return drive.kind == NcDriveKind::Powerlink ? plk_interfaces[index].name : hvl_interfaces[index].name;
+        return interface_text(drive.kind == NcDriveKind::Powerlink ? plk_interfaces[index].name
+                                                                   : hvl_interfaces[index].name);
     }
     NcObj& trace_object() const { return objects[objects.size() - 2]; }
     NcObj& manager_object() const { return objects.back(); }

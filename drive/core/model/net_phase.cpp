@@ -141,9 +141,8 @@ void set_net_phase(NcMod& drive, NetPhase phase) {
     write_info_net_trace_pardat1B(drive, TraceScope::Drive, 0, 0, NetTraceCode::NetPhase, static_cast<uint8_t>(phase));
 
     const std::lock_guard lock(drive.manager->locks.global_data);
-    // The cyclic set-up starts serving the drive through its frames, and the phases up to running keep that.
-    if (phase == NetPhase::Running) drive.phase.cyclic_service = true;
-    if (phase == NetPhase::Stopped || phase == NetPhase::Reinitialising) drive.phase.cyclic_service = false;
+    // Only a running drive is in cyclic service; the interface set-up also marks one that is past phase 50.
+    drive.phase.cyclic_service = phase == NetPhase::Running;
     drive.phase.initialised = phase == NetPhase::Running;
     drive.phase.detailed = phase;
     switch (phase) {

@@ -90,13 +90,14 @@ void write_status4B_net_trace(NcMod& drive, uint8_t extra, uint8_t channel, NetT
     write_info(drive, drive.idents.ident_status, extra, channel, code, bytes_of(value));
 }
 
-void note_drive_status(NcMod& drive, uint8_t channel, DriveStatus status) {
+bool note_drive_status(NcMod& drive, uint8_t channel, DriveStatus status) {
     StatusWatch& watch = drive.channels[channel].status_watch;
     watch.current = status;
-    if (watch.previous == status.word) return;
+    if (watch.previous == status.word) return false;
     watch.previous = status.word;
     write_status4B_net_trace(drive, drive.module(channel).trace_extra(), channel,
                              net_trace_code(DrvParId::CyclicStatus), status.word);
+    return true;
 }
 
 void write_global_info_net_trace(NcMod& drive, TraceScope scope, NetTraceCode code, uint16_t a, uint16_t b,

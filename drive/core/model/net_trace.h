@@ -34,8 +34,8 @@ void write_info_net_trace_pardat6B(NcMod& drive, TraceScope scope, uint8_t extra
                                    Bytes value);
 void write_status4B_net_trace(NcMod& drive, uint8_t extra, uint8_t channel, NetTraceCode code, uint32_t value);
 
-/// Makes a status word the channel's current one, and traces it if it is a new one.
-void note_drive_status(NcMod& drive, uint8_t channel, DriveStatus status);
+/// Makes a status word the channel's current one, and traces it if it is a new one. True for a new one.
+bool note_drive_status(NcMod& drive, uint8_t channel, DriveStatus status);
 
 /// Any scope but `Global` means the drive's interface.
 void write_global_info_net_trace(NcMod& drive, TraceScope scope, NetTraceCode code, uint16_t a, uint16_t b = 0,

@@ -68,8 +68,8 @@ err_rec check_timing(const nc_list& manager, const plk_if_state& interface, Coup
     pl::TaskClassInfo& info = slot.timing;
     info.task_class = static_cast<int8_t>(slot.task_class);
     if (const pl::Status result = driver_action(manager, interface.ident, pl::Action::GetTaskClassInfo, info)) {
-        return driver_failure(manager.plk_interfaces[interface.index].name.data(), "plAction(GET_TC_INFO) (see info)",
-                              PlkTaskClassInfoFailed, result);
+        return driver_failure(interface_text(manager.plk_interfaces[interface.index].name).c_str(),
+                              "plAction(GET_TC_INFO) (see info)", PlkTaskClassInfoFailed, result);
     }
     log_timing(info);
     if (info.tc_tolerance != 0) return {.number = BroadcastToleranceNotZero, .info = slot.task_class};
@@ -143,7 +143,7 @@ void nc_plk_if_init_MN_PRes(nc_list& manager, const plk_if_state& interface) {
     area.slots[kManagerSlot] = {.task_class = manager.cycle.task_class, .cycle_time = manager.cycle.time};
     area.slots[kInControllerSlot] = {.task_class = manager.hvl.other_task_class, .cycle_time = manager.hvl.cycle_time};
 
-    area.error = nc_plk_if_MN_PRes_Channel_Init(manager, settings.name.data(), area);
+    area.error = nc_plk_if_MN_PRes_Channel_Init(manager, interface_text(settings.name).c_str(), area);
     if (!area.error.failed()) area.error = nc_init_nwc_if_copy_rec_MN_PRes(area);
     if (!area.error.failed()) {
         nc_plk_if_init_MN_PRes_taskclass(manager, interface, area, kManagerSlot, manager.cycle.system_time);

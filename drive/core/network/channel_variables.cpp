@@ -105,10 +105,13 @@ private:
     bool nc_CECreate_CycUs(NcChannel& channel) {
         if (!prepare_plcopen_data(channel)) return false;
 
-        // Incoming user data may run on into the first drive-to-drive block, where that follows them.
+        // Raw incoming user data may run on into the first drive-to-drive block, where that follows them. The
+        // PLCopen library gets only the mapped user data: the block behind them is the drive-to-drive variable's.
         PdoBlock incoming = channel.mapping.in_user_data;
         const PdoBlock& next = channel.mapping.drive_to_drive.front();
-        if (incoming.length != 0 && next.offset == incoming.offset + incoming.length) incoming.length += next.length;
+        if (!channel.plcopen.configured && incoming.length != 0 && next.offset == incoming.offset + incoming.length) {
+            incoming.length += next.length;
+        }
 
         return create_user_data(FrameAccess::Output, channel.mapping.out_user_data, channel.cyclic.output.user_data,
                                 channel.variables.out_user_data) &&

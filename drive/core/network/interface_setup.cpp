@@ -159,7 +159,8 @@ err_rec trace_and_check_settings(NcMod& first, const PlkIf& settings) {
 
 err_rec start_interface(nc_list& manager, uint8_t index) {
     const PlkIf& settings = manager.plk_interfaces[index];
-    const char* name = settings.name.data();
+    const InterfaceText text = interface_text(settings.name);
+    const char* name = text.c_str();
     const std::span<NcMod> drives = drives_of(manager, index);
     plk_if_state& state = manager.plk_states[index];
     state.index = index;

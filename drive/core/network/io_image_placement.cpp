@@ -58,7 +58,8 @@ void disable_for_interface(const nc_list& manager, const plk_if_state& state, co
 
 void disable_for_drive(NcMod& drive, uint32_t period) {
     const plk_if_state& state = *drive.plk.interface;
-    const char* name = configuration_of(drive).name.data();
+    const InterfaceText text = interface_text(configuration_of(drive).name);
+    const char* name = text.c_str();
     drive.io_image.enabled = false;
     write_err_rec_all(drive, {.number = NcErrorNumber::NetCycDisabledForDrive, .info = state.io_image_cycle});
     log_warning(0, "%s.ST%u: No integral ratio between PlkMuxCycle=%lu (%lu*%lu) and NetCycCycle=%lu", name, drive.node,

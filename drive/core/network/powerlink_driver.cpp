@@ -23,7 +23,7 @@ std::span<NcMod> drives_of(const nc_list& manager, size_t interface_index) {
 
 DriverName station_name(const NcMod& drive) {
     DriverName name;
-    format_text(name.tail(), "%s.ST%u", configuration_of(drive).name.data(), drive.node);
+    format_text(name.tail(), "%s.ST%u", interface_text(configuration_of(drive).name).c_str(), drive.node);
     return name;
 }
 

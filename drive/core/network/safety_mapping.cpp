@@ -73,7 +73,8 @@ Share share_of_drive_entry(const SafetyEntry& entry, Direction direction, int32_
 
 Share share_of_channel_entry(const SafetyEntry& entry, Direction direction) {
     const int32_t most = direction == Direction::Out ? kOutSize : kMode3InSize;
-    if (entry.payload <= 0 || entry.payload > most || (direction == Direction::Out && entry.long_frame)) {
+    // An entry with room for no more than its frame carries no data for the channel, which is no fault.
+    if (entry.payload < 0 || entry.payload > most || (direction == Direction::Out && entry.long_frame)) {
         return {.error = kBadLength};
     }
     return {.length = entry.payload, .kind = entry.payload == most ? NcSafetyKind::Mode3 : NcSafetyKind::Basic};

@@ -54,8 +54,8 @@ void name_node(vdrive::Node& node, NcMod& drive) {
 
 void trace_settings(NcMod& first, uint8_t time_stamps) {
     constexpr TraceScope kScope = TraceScope::Interface;
-    if (const HvlSetup& hvl = first.manager->hvl;
-        hvl.other_task_class != 0 && hvl.other_task_class == first.task_class) {
+    // Every virtual interface tells the class that drives in the controller have for themselves, if any.
+    if (const HvlSetup& hvl = first.manager->hvl; hvl.other_task_class != 0) {
         write_info_net_trace_pardat1B(first, kScope, 0, 0, NetTraceCode::TaskClass, hvl.other_task_class);
         write_info_net_trace_pardat4B(first, kScope, 0, 0, NetTraceCode::TaskClassCycleTime, hvl.cycle_time);
         write_info_net_trace_pardat4B(first, kScope, 0, 0, NetTraceCode::TaskClassMaxCycleTime, hvl.max_cycle_time);

@@ -58,11 +58,13 @@ void show_monitor(NcAxisMonitor& shown, const CycMonitor& received) {
     shown.speed = received.speed;
 }
 
-void take_frame(const Channel& channel) {
+/// True when the frame brings another status word than the last one.
+bool take_frame(const Channel& channel) {
     const CycInput& input = channel.state.cyclic.input;
-    note_drive_status(channel.drive, channel.module.channel, input.status);
+    const bool changed = note_drive_status(channel.drive, channel.module.channel, input.status);
     show_monitor(channel.axis.axis().monitor, input.axis);
     show_monitor(channel.virtual_axis.axis().monitor, input.virtual_axis);
+    return changed;
 }
 
 void show_axis_status(NcAxisStruct& axis, DriveStatus status) {
@@ -130,11 +132,11 @@ void follow_object(const Channel& channel, NcObj& object, const ObjectStatusBits
     follow_sequence(object.work.transfer, status.any(bits.sequence_end));
 }
 
-void evaluate_status(const Channel& channel, Frame frame) {
-    if (frame == Frame::New) {
-        show_axis_status(channel.axis.axis(), channel.status());
-        follow_homing(channel.axis, channel.status());
-    }
+/// The axis's copies of single status bits are written only when the status word changes, so that between changes
+/// they are the application's.
+void evaluate_status(const Channel& channel, Frame frame, bool status_changed) {
+    if (status_changed) show_axis_status(channel.axis.axis(), channel.status());
+    if (frame == Frame::New) follow_homing(channel.axis, channel.status());
     follow_object(channel, channel.axis, kAxisBits, frame);
     follow_object(channel, channel.virtual_axis, kVirtualAxisBits, frame);
 }
@@ -189,12 +191,12 @@ void TK_begin_channel(NcMod& drive, uint8_t channel_number, Frame frame) {
                           drive.module(channel_number)};
     const nc_list& manager = *drive.manager;
 
-    if (frame == Frame::New) take_frame(channel);
+    const bool status_changed = frame == Frame::New && take_frame(channel);
 
     const std::lock_guard lock(manager.locks.global_data);
     show_network(channel);
     run_queued_commands(drive, channel_number);
-    evaluate_status(channel, frame);
+    evaluate_status(channel, frame, status_changed);
     if (drive.phase.initialised) queue_automatic_commands(channel);
     show_plcopen_state(channel.axis, manager.config.plcopen_state_mode);
     show_plcopen_state(channel.virtual_axis, manager.config.plcopen_state_mode);

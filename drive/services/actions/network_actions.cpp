@@ -134,7 +134,7 @@ NcIfResult acknowledge_system_restart(const ActionCall& call) {
 }
 
 NcIfResult copy_interface_name(const ActionCall& call) {
-    text_string_copy(call.object.axis().service.text, text_in(call.manager.interface_name(call.drive)));
+    text_string_copy(call.object.axis().service.text, call.manager.interface_name(call.drive).view());
     return NcIfResult::Ok;
 }
 

@@ -74,6 +74,8 @@ ListEnd await_pipeline(NcMod& drive, NcObj& object) {
             return channel.records.index == channel.records.count ? ListEnd::Done : ListEnd::NotYet;
         default:
             if (channel.status.failed()) write_and_clear_ncobj_cmd_err_rec(drive, object);
+            // The movement is taken back: the axis gets its identification words again unless a halt is under way.
+            if (channel.records.moves && channel.motion.move_start.has(object)) end_move_start(channel, object, false);
             return ListEnd::Failed;
     }
 }

@@ -149,7 +149,7 @@ void KrxHwInfo_WriteToNetTrc(NcMod& drive, const HardwareComponent& component) {
     if (!revision.empty()) trace(NetTraceCode::RevisionText, text_bytes(revision));
 
     const std::string_view order = text_in(component.order);
-    if (drive.is_virtual() || order.empty()) return;
+    if (drive.is_virtual()) return;
     // A piece that is not full, if need be an empty one, marks the end.
     for (size_t at = 0; at <= order.size() && at < component.order.size() - 1; at += sizeof(ParData)) {
         trace(NetTraceCode::OrderText, text_bytes(order.substr(at, sizeof(ParData))));

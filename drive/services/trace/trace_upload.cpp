@@ -116,7 +116,7 @@ BlockName mutrc_init_par_trace_name(const nc_list& manager, const NcTraceConfig&
     const NcStructHeader* object = config.data_points[channel.first_data_point].handle;
     if (ptr_trace_obj_list_for_nc_object(manager, object) == &module) text_string_copy(name, text_in(object->name));
     if (name.front() == '\0') {
-        format_text(name, "%s.ST%u_Axis%u", manager.interface_name(*module.drive).data(), module.drive->node,
+        format_text(name, "%s.ST%u_Axis%u", manager.interface_name(*module.drive).c_str(), module.drive->node,
                     module.channel + 1U);
     }
     return name;

@@ -42,15 +42,16 @@ TEST_F(Download, ReplacesWhatDiffersAndNothingElse) {
     EXPECT_EQ(plant.modules().find("krx10sys")->attachments, 0U);
 }
 
-TEST_F(Download, LeavesItsSegmentsOutOfTheTraceButNotThoseOfDataBlocks) {
+TEST_F(Download, LeavesTheSegmentsOfTheStartUpOutOfTheTrace) {
     plant.install(sim::data_block_list_module("blocks", 1, 1711, Blob(300, 7)));
     add(1, outdate_system);
     plant.boot();
 
     ASSERT_EQ(plant.drive(1).firmware.system(), plant.project.firmware(FirmwareKind::System));
+    // Those of the firmware and, before the drive runs, the full segment of the data block.
     ASSERT_GE(plant.drive(1).requests_for(1070).size(), 3U);
-    // The one full segment of the data block, asked and answered.
-    EXPECT_EQ(net_trace(1070).size(), 2U);
+    EXPECT_THAT(net_trace(1070), IsEmpty());
+    EXPECT_THAT(net_trace(1071), testing::Not(IsEmpty()));
 }
 
 TEST_F(Download, WaitsForAllBurnsAtOnce) {

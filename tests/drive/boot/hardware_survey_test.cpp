@@ -114,7 +114,8 @@ TEST_F(HardwareSurvey, ReachesTheObjectsTheTraceAndTheTree) {
         const std::string piece(krx::as_text(record.data));
         pieces.emplace_back(piece.c_str());
     }
-    EXPECT_THAT(pieces, ElementsAre("DRIVE-", "SEVEN1", "", "ENCODE", "R", "MOTOR"));
+    // The empty slot's and the first motor's order texts are one empty piece each.
+    EXPECT_THAT(pieces, ElementsAre("DRIVE-", "SEVEN1", "", "", "ENCODE", "R", "", "MOTOR"));
     EXPECT_EQ(net_trace(65406).back().channel, 1);
     EXPECT_THAT(traced_bytes(1, 65460), ElementsAre(1, 2));
 

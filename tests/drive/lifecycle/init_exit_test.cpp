@@ -348,6 +348,23 @@ TEST_F(LifeCycle, ExitEndsEveryTaskAndWithdrawsTheManager) {
                                                                "Krx10GlVarCritS", "Krx10NwcCritS"}));
 }
 
+TEST(Exit, LeavesAnEntryRecordThatLeadsToNoManagerForTheNextLoad) {
+    DriveRig rig;
+    Plant& plant = rig.plant;
+    // The driver's functions are bound after the manager record is laid out and before it is published.
+    load(rig, hiding({"plAcycInvite"}));
+    ASSERT_FALSE(rig.published());
+    krx::nc_list_ele* const element = plant.entry_record();
+    ASSERT_NE(element, nullptr);
+
+    plant.manager_module().unload();
+    EXPECT_EQ(element->identifier, 128);
+    EXPECT_EQ(plant.open_manager().init(0), 0);
+    EXPECT_EQ(plant.entry_record(), element);
+    EXPECT_EQ(element->next, nullptr);
+    EXPECT_EQ(plant.anchor().nc_manager_chain, element);
+}
+
 TEST(Exit, EndsTheTasksSoThatNoneIsLeftPostingToOneThatHasGone) {
     // A deletion that fails leaves its task behind, and so tells which task was the nth to go.
     const char* const order[] = {"Krx10NcLinkTask", "Krx10CyclicTC1", "Krx10NcIdleTask", "Krx10NetCycSIOS",

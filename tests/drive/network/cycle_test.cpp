@@ -105,6 +105,34 @@ TEST_F(Cycle, ShowsEachStatusBitInItsOwnPlace) {
     EXPECT_EQ(net_trace(179).size(), traced);
 }
 
+TEST_F(Cycle, RewritesTheInputBytesOnlyWhenTheStatusWordChanges) {
+    plant.boot({.drives = 1});
+    krx::NcAxisStruct& shown = axis(1);
+    plant.drive(1).channel().digital_inputs = 0x01;
+    plant.run_for(2ms);
+    ASSERT_EQ(shown.digital_inputs.status.reference_switch, 1);
+    const uint8_t bit18 = shown.monitor.status_bit18;
+    const uint8_t bit19 = shown.controller.status_bit19;
+
+    // Bytes that the application has changed stay while the drive keeps reporting the same status.
+    shown.digital_inputs.status = {7, 7, 7, 7, 7, 7};
+    shown.controller.status_bit19 = 7;
+    shown.monitor.status_bit18 = 7;
+    plant.run_for(10ms);
+    EXPECT_EQ(shown.digital_inputs.status.reference_switch, 7);
+    EXPECT_EQ(shown.digital_inputs.status.enable, 7);
+    EXPECT_EQ(shown.controller.status_bit19, 7);
+    EXPECT_EQ(shown.monitor.status_bit18, 7);
+
+    plant.drive(1).channel().digital_inputs = 0x02;
+    plant.run_for(2ms);
+    EXPECT_EQ(shown.digital_inputs.status.reference_switch, 0);
+    EXPECT_EQ(shown.digital_inputs.status.positive_limit, 1);
+    EXPECT_EQ(shown.digital_inputs.status.enable, 0);
+    EXPECT_EQ(shown.controller.status_bit19, bit19);
+    EXPECT_EQ(shown.monitor.status_bit18, bit18);
+}
+
 TEST_F(Cycle, ShowsMovementsThatNoActionStarted) {
     plant.boot({.drives = 1, .virtual_axes = true});
     using Shown = std::array<uint16_t, 4>;

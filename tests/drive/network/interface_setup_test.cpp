@@ -252,9 +252,15 @@ TEST(SafetyData, AreSharedOutAmongTheChannels) {
           {".SS3", "SafeIN", 320, 5, Access::Input}},
          {3, 0, 10735, 3, 20923, 10735},
          {"%IBPL1.1.304:SINT[4]", "%IBPL1.1.244:SINT[6]", "%IBPL1.1.274:SINT[12]"}},
+        // Entries just long enough for their frame overhead carry no channel data, which is no error; shorter ones are.
+        {{{".SS1", "SafeOUT", 300, 11, Access::Output},
+          {".SS1", "SafeIN", 240, 12, Access::Input},
+          {".SS2", "SafeIN", 270, 9, Access::Input}},
+         {0, 0, 20923, 10735, 20923, 20923},
+         {}},
     };
     const auto outcome = [](const auto& block) -> uint16_t {
-        EXPECT_EQ(block.valid, block.error == 0);
+        EXPECT_EQ(block.valid, block.error == 0 && block.length != 0);
         return block.error != 0 ? block.error : static_cast<uint16_t>(block.kind);
     };
     for (const auto& [entries, expected, variables] : cases) {

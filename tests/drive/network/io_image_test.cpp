@@ -225,6 +225,30 @@ TEST(PipelinedList, EndsAtItsFirstFailureAndCountsTheRecordsBeforeIt) {
     }
 }
 
+TEST_F(Pipeline, AMovementThatFailsGivesTheAxisItsMovementBack) {
+    boot();
+    // The drive reports a movement of its own, which the list's identification words would go on hiding.
+    drive().channel().forced_status = 1U << 11;
+    plant.run_for(5ms);
+    ASSERT_EQ(axis(1).move.kind, krx::NcMoveKind::Reported);
+    prepare(20, 0x4000);
+    drive().faults.refuse(1718, 1234, 5, {.skip = 1});
+    start();
+    EXPECT_EQ(axis(1).move.kind, krx::NcMoveKind::ParameterList);
+    await_end();
+
+    EXPECT_EQ(request.error, 1);
+    EXPECT_THAT(error_records_of(axis(1)), ElementsAre(ErrorRecord{1234, 5, 1718}));
+    plant.run_for(10ms);
+    EXPECT_EQ(axis(1).move, (krx::NcMoveIdentification{krx::NcMoveKind::Reported, 0}));
+
+    // The next list runs as usual.
+    drive().channel().forced_status = 0;
+    prepare(20, 0x4000);
+    run();
+    EXPECT_EQ(request.done, 1);
+}
+
 TEST_F(Pipeline, IgnoresAnAnswerThatComesAgain) {
     boot();
     prepare(20);

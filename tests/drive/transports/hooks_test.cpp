@@ -1,4 +1,6 @@
 // Functions of the motion library, and its cyclic data, in task classes other than the manager's.
+#include <algorithm>
+
 #include "tests/drive/transports/transport_rig.h"
 
 namespace test {
@@ -93,15 +95,24 @@ TEST_F(Hooks, PlcOpenCyclicDataAreExchangedInTheClassThatTheAxisAsksFor) {
     EXPECT_EQ(variables.find("%QBPL1.1.12:SINT[20]")->task_class, 1);
     EXPECT_EQ(variables.find("%QBPL1.2.12:SINT[20]")->task_class, kManagerClass);
     EXPECT_EQ(variables.find("%QBPL1.3.12:SINT[20]"), nullptr);
+    // Incoming, only the mapped user data: the drive-to-drive block behind them is no concern of the library's.
+    const auto* incoming = variables.find("%IBPL1.1.32:SINT[20]");
+    ASSERT_NE(incoming, nullptr);
+    EXPECT_EQ(incoming->task_class, 1);
+    EXPECT_EQ(variables.find("%IBPL1.1.32:SINT[28]"), nullptr);
 
     manager().hooks.plcopen = counting_into(first);
     krx::PlcOpenCyclicData& data = drive_record(1).channels[0].plcopen;
     data.output[19] = 0xA5;
+    std::fill(data.input.begin() + 20, data.input.end(), 0xEE);
     plant.drive(1).channel().user_data_to_send[0] = 0x5A;
+    plant.drive(1).channel().user_data_to_send[19] = 0x3C;
     plant.run_cycles(1, 3);
     EXPECT_THAT(first, ElementsAre(Pair(1, 3)));
     EXPECT_EQ(plant.drive(1).channel().user_data_received[19], 0xA5);
     EXPECT_EQ(data.input[0], 0x5A);
+    EXPECT_EQ(data.input[19], 0x3C);
+    EXPECT_TRUE(std::all_of(data.input.begin() + 20, data.input.end(), [](uint8_t byte) { return byte == 0xEE; }));
 }
 
 TEST_F(Hooks, PlcOpenCyclicDataOfAnAxisThatNamesNoClassAreExchangedInTheClassOfItsInterface) {

@@ -130,6 +130,28 @@ TEST_F(VirtualDrives, ANodeIsNamedAfterItsHardwareOrItsAxis) {
     EXPECT_THAT(error_records_of(*named("HVL1_Axis3")), ElementsAre(ErrorRecord{64016, 35}));
 }
 
+TEST_F(VirtualDrives, EveryVirtualInterfaceTracesTheDriveInControllerTaskClass) {
+    plant.project.configuration.task_class = 2;
+    plant.add_hvl_drive(1, 0);
+    plant.add_hvl_drive(1, 1);
+    plant.project.configuration.hvl[1].task_class = 1;
+    plant.add_simulated_drive(1);
+    boot();
+
+    // The manager writes its own task class under the same codes, with a global ident.
+    const uint32_t global = net_trace(65429).at(0).ident;
+    const auto traced = [&](uint16_t code) {
+        std::vector<uint32_t> values;
+        for (const TraceRecord& record : net_trace(code)) {
+            if (record.ident != global) values.push_back(code == 65486 ? record.data[0] : record.value());
+        }
+        return values;
+    };
+    EXPECT_THAT(traced(65486), ElementsAre(1, 1, 1));
+    EXPECT_THAT(traced(65485), ElementsAre(1000, 1000, 1000));
+    EXPECT_THAT(traced(65484), ElementsAre(2000, 2000, 2000));
+}
+
 TEST(Libraries, TimeOutsAreTheUsualOnesOrThoseThatAnotherModuleSets) {
     const struct {
         uint32_t acyclic_set, cyclic_set, acyclic, cyclic;

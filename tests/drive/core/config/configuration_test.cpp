@@ -65,7 +65,6 @@ TEST(Configuration, FaultsAreLoggedWithTheirNumbers) {
         {damaged([](auto& m) { m.data[0] = 0x12; }), {info(0xFF12), error(32085)}},
         {damaged([](auto& m) { m.data[27] = 6; }), {info(2), error(32099)}},
         {damaged([](auto& m) { m.data.back() = 1; }), {info(2), error(32099)}},
-        {image_of({.powerlink = {{.name = std::string(32, 'x'), .nodes = {1}}}}), {info(2), error(32099)}},
         {image_of({.can = {{.nodes = {33}}}}), {info(33), error(32047)}},
         {image_of({.can = {{}, {.nodes = {4, 4}}}}), {info(260), error(32048)}},
         {image_of({.powerlink = {{}, {.nodes = {254}}}}), {info(510), error(32077)}},
@@ -76,6 +75,8 @@ TEST(Configuration, FaultsAreLoggedWithTheirNumbers) {
          {text("HVL IF also in NC configuration"), text("PLK IF with \"HVL.\" not allowed"), error(32231)}},
         {image_of({.can = {{.nodes = {1}}}}), {error(32086), error(32228)}},
         {image_of({.can = {{}}, .powerlink = {{.nodes = {1}}}}), {error(32086)}},
+        // A CAN record has no name, so its first bytes may be anything.
+        {image_of({.can = {{.name = std::string(32, 'c')}}, .powerlink = {{.nodes = {1}}}}), {error(32086)}},
         {image_of({.task_class = 2, .hvl = {{.nodes = {1}, .task_class = 3}}}),
          {text("HVL IF TaskClassNumber > 2 (NcMan TaskClassNumber) not allowed")}},
         {image_of({.task_class = 3, .hvl = {{.nodes = {1}, .task_class = 1}, {.nodes = {1}, .task_class = 2}}}),
@@ -117,6 +118,16 @@ TEST_F(ConfigurationTest, NodeListEndsAtItsFirstZeroOrWhenItIsFull) {
     EXPECT_EQ(manager().plk_interfaces[0].used_nodes().size(), 253U);
     const auto second = manager().plk_interfaces[1].used_nodes();
     EXPECT_THAT(std::vector(second.begin(), second.end()), ElementsAre(2, 5));
+}
+
+TEST_F(ConfigurationTest, AnInterfaceNameMayFillItsWholeField) {
+    const std::string name(32, 'x');
+    plant.add_network({.name = name});
+    plant.boot({.drives = 1});
+
+    EXPECT_EQ(axis(1).network.initialised, 1);
+    EXPECT_EQ(krx::text_in(manager().plk_interfaces[0].name), name);
+    EXPECT_THAT(log_texts(), IsEmpty());
 }
 
 TEST_F(ConfigurationTest, PrefixedPowerlinkInterfaceAddsAnHvlInterface) {
