@@ -57,6 +57,9 @@ struct StatusWatch {
 
     DriveStatus current{};
     uint32_t previous = kNothingTraced;  ///< As last traced. The idle task's while it starts the drive.
+    /// As the axis's status bytes last showed it; the NC application task's. Kept apart from `previous`, which the
+    /// start-up's waits take first, so that inputs that were active before the drive ran are shown too.
+    std::optional<uint32_t> shown;
 };
 
 /// The value that the service interface is transferring.

@@ -1,6 +1,8 @@
 #include "drive/core/runtime/channel_cycle.h"
 
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "drive/core/model/net_trace.h"
 #include "drive/core/runtime/command_queue.h"
@@ -58,13 +60,14 @@ void show_monitor(NcAxisMonitor& shown, const CycMonitor& received) {
     shown.speed = received.speed;
 }
 
-/// True when the frame brings another status word than the last one.
+/// True when the frame brings another status word than the axis's status bytes show.
 bool take_frame(const Channel& channel) {
     const CycInput& input = channel.state.cyclic.input;
-    const bool changed = note_drive_status(channel.drive, channel.module.channel, input.status);
+    note_drive_status(channel.drive, channel.module.channel, input.status);
     show_monitor(channel.axis.axis().monitor, input.axis);
     show_monitor(channel.virtual_axis.axis().monitor, input.virtual_axis);
-    return changed;
+    std::optional<uint32_t>& shown = channel.state.status_watch.shown;
+    return std::exchange(shown, input.status.word) != input.status.word;
 }
 
 void show_axis_status(NcAxisStruct& axis, DriveStatus status) {

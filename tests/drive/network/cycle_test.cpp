@@ -133,6 +133,18 @@ TEST_F(Cycle, RewritesTheInputBytesOnlyWhenTheStatusWordChanges) {
     EXPECT_EQ(shown.monitor.status_bit18, bit18);
 }
 
+TEST_F(Cycle, ShowsTheInputsThatWereActiveBeforeTheStartUp) {
+    // The start-up's waits take the status word first, so the first frames in operation bring no change.
+    plant.add_drives({.drives = 1});
+    plant.drive(1).channel().digital_inputs = 0x05;
+    plant.boot();
+    plant.run_for(2ms);
+    const auto& inputs = axis(1).digital_inputs.status;
+    EXPECT_EQ(inputs.reference_switch, 1);
+    EXPECT_EQ(inputs.positive_limit, 0);
+    EXPECT_EQ(inputs.negative_limit, 1);
+}
+
 TEST_F(Cycle, ShowsMovementsThatNoActionStarted) {
     plant.boot({.drives = 1, .virtual_axes = true});
     using Shown = std::array<uint16_t, 4>;
