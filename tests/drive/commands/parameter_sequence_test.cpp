@@ -181,5 +181,23 @@ TEST_F(ParameterSequences, AWriteErrorOfTheDriveEndsTheSequenceAndTheNextOneRuns
     }
 }
 
+TEST_F(ParameterSequences, ADriveThatIsStartedAgainForgetsItsSequence) {
+    download(axis_, counting(100), 1);
+    NcDataBlockRequest request{.index = 1};
+    ASSERT_EQ(start(axis_, kStart, &request), 0);
+    finish(axis_);
+    drive().power_cycle();
+    plant.await([&] { return request.sequence_ended != 0 || request.error != 0; }, 10s);
+    EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(0, 1));
+    EXPECT_LT(drive().parameters().get<int32_t>(119), 100);
+
+    plant.await([&] { return axis_->network.initialised != 0; }, 10s);
+    plant.run_for(10ms);
+    download(axis_, counting(3), 1);
+    ASSERT_EQ(start(axis_, kStart, &request), 0);
+    await_end(plant, request);
+    EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(1, 0));
+}
+
 }  // namespace
 }  // namespace test
