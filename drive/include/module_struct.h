@@ -43,7 +43,7 @@ struct NcTransferDescriptor {
     const uint8_t* cam_next;       ///< 16
     NcDataBlockRequest* request;   ///< 20 Describes the transfer, unless `record_object` is set.
     NcDataBlockRequest* sequence;  ///< 24 Learns when the parameter sequence that was started has ended.
-    uint8_t sequence_busy;         ///< 28 No other sequence may be started; cleared when the countdown has run out.
+    uint8_t sequence_busy;         ///< 28 No other sequence may be started until this one has ended or failed.
     uint8_t sequence_armed;        ///< 29 The drive has taken the start, and its end is watched for.
     uint8_t sequence_countdown;    ///< 30 Status words to pass over, as they may predate the start.
     uint8_t reserved_ids_allowed;  ///< 31 The IDs of the PLCopen library may be transferred.

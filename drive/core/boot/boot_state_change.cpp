@@ -1,4 +1,5 @@
 // Resets drives into their boot loader and starts their operating system. A drive may do either without answering.
+#include <mutex>
 #include <optional>
 
 #include "drive/core/boot/boot_state.h"
@@ -36,7 +37,21 @@ bool send_command(NcMod& drive, err_rec& status, const BootStateChange& change) 
                                  : access.write(DrvParId::SoftwareReset);
 }
 
+/// A drive that is reset or started again has forgotten the sequences that it was working through, and will never
+/// report their end: they end as failed, and new ones may be started.
+void forget_sequences(NcMod& drive) {
+    const std::lock_guard lock(drive.manager->locks.global_data);
+    for (NcObj& object : drive.axes_and_virtual_axes()) {
+        NcTransferDescriptor& transfer = object.work.transfer;
+        if (transfer.sequence_armed == 0) continue;
+        if (transfer.sequence != nullptr) transfer.sequence->error = 1;
+        transfer.sequence_armed = 0;
+        transfer.sequence_busy = 0;
+    }
+}
+
 void enter_changing_phase(NcMod& drive, const BootStateChange& change) {
+    forget_sequences(drive);
     if (change.download) return;
     set_net_phase(drive, starts_system(change) ? NetPhase::ChangingToSystem : NetPhase::ChangingToBootLoader);
 }

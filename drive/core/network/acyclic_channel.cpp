@@ -217,7 +217,7 @@ bool acyc_requ(NcMod& drive, err_rec& status, const AcycRequest& request) {
     return true;
 }
 
-Progress acyc_resp(NcMod& drive, err_rec& status, MutableBytes answer) {
+Progress acyc_resp(NcMod& drive, err_rec& status, MutableBytes answer, DrvParId* answered) {
     AcycChannel& acyclic = drive.acyclic;
     if (!acyclic.unattended) {
         report_abandoned(drive, status);
@@ -226,6 +226,8 @@ Progress acyc_resp(NcMod& drive, err_rec& status, MutableBytes answer) {
     const Poll state = poll(drive, answer.size());
     if (state == Poll::Waiting) return Progress::Running;
     if (state == Poll::Overdue) fail(acyclic.single, kTimedOut, acyclic_timeout_usec(drive));
+    // Once the channel is given back, another task may receive into it.
+    if (answered != nullptr) *answered = state == Poll::Ended ? acyclic.response.par_id : DrvParId::None;
     finish(acyclic, status, answer);
     return Progress::Finished;
 }

@@ -33,8 +33,9 @@ struct AcycRequest {
 /// use. After success, `acyc_wait_resp` or `acyc_resp` must follow; a request that nobody asks after expires.
 [[nodiscard]] bool acyc_requ(NcMod& drive, err_rec& status, const AcycRequest& request);
 
-/// Looks for the answer once and repeats nothing. `status` tells how a finished request ended. Cyclic code may call it.
-Progress acyc_resp(NcMod& drive, err_rec& status, MutableBytes answer = {});
+/// Looks for the answer once and repeats nothing. `status` tells how a finished request ended, and `answered`, when
+/// given, the parameter ID of its answer. Cyclic code may call it.
+Progress acyc_resp(NcMod& drive, err_rec& status, MutableBytes answer = {}, DrvParId* answered = nullptr);
 
 /// Waits for the answer, sending the same telegram again after each time-out.
 [[nodiscard]] bool acyc_wait_resp(NcMod& drive, err_rec& status, MutableBytes answer = {},

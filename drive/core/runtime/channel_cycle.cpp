@@ -115,16 +115,17 @@ void follow_movement(NcObj& object, MotionBits& motion, DriveStatus status, cons
     }
 }
 
+/// The sequence stays busy until the drive has worked through it, so that no second start comes in between.
 void follow_sequence(NcTransferDescriptor& transfer, bool ended) {
     if (transfer.sequence_armed == 0) return;
     if (transfer.sequence_countdown != 0) {
         --transfer.sequence_countdown;
         return;
     }
-    transfer.sequence_busy = 0;
     if (!ended) return;
     if (transfer.sequence != nullptr) transfer.sequence->sequence_ended = 1;
     transfer.sequence_armed = 0;
+    transfer.sequence_busy = 0;
 }
 
 void follow_object(const Channel& channel, NcObj& object, const ObjectStatusBits& bits, Frame frame) {

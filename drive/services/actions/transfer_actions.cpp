@@ -110,7 +110,8 @@ void watch_sequence(NcTransferDescriptor& transfer, NcDataBlockRequest* request)
     transfer.sequence_armed = 0;
     transfer.sequence = request;
     if (request == nullptr) return;
-    request->sequence_ended = 0;
+    // A record that is used again must not tell of the end of the sequence before.
+    request->sequence_ended = request->error = 0;
     transfer.sequence_busy = 1;
 }
 

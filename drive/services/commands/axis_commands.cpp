@@ -141,7 +141,8 @@ Progress cmd_par_sequ_init(NcMod& drive, NcObj& object) {
         transfer.sequence_armed = 1;
         transfer.sequence_countdown = 1;
     } else {
-        transfer.sequence_busy = 0;
+        // The error record alone would leave an application that waits on the request waiting.
+        fail_sequence(transfer);
     }
     return Progress::Finished;
 }

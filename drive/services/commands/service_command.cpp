@@ -48,6 +48,13 @@ private:
     bool has_bit(uint16_t bit) const { return (object_.command.parameter & bit) != 0; }
     bool is_text() const { return object_.command.code == NcCmdCode::ServiceText; }
 
+    /// A write knows once it has started; a read, by the parameter's length, which an unknown one does not exceed.
+    bool travels_in_segments() const {
+        if (access() == Access::Write) return transfer_.length > kShortValueMax;
+        const uint16_t length = len_par_dat(request_.par_id);
+        return length != kUnknownParLength && length > kShortValueMax;
+    }
+
     Access access() const {
         const auto action = static_cast<NcAction>(object_.command.parameter & ~kActionReservedIds);
         return action == NcAction::Write ? Access::Write : Access::Read;
@@ -58,9 +65,9 @@ private:
     Progress await_parameter();
     Progress send_segment();
     Progress await_segment();
-    Progress deliver_text(Bytes value);
+    Progress deliver_text(Bytes value, DrvParId answered);
     Progress svc_requ(const ParameterRequest& request, Step then);
-    Outcome svc_resp(ParData& answer);
+    Outcome svc_resp(ParData& answer, DrvParId& answered);
 
     /// The part of a long value that the next segment carries. A text's is cut to the room that it has.
     MutableBytes segment_bytes() const {
@@ -76,7 +83,15 @@ private:
         return Progress::Finished;
     }
 
-    Progress succeed() { return finish(static_cast<uint16_t>(request_.par_id)); }
+    /// An answer without a parameter ID names nothing that the drive has done.
+    static bool names_nothing(DrvParId answered) {
+        return answered == DrvParId::None || answered == DrvParId::ErrorAnswer;
+    }
+
+    /// The result word is the parameter that the drive answered for.
+    Progress succeed(DrvParId answered) {
+        return finish(names_nothing(answered) ? NcServiceRecord::kFailed : static_cast<uint16_t>(answered));
+    }
 
     Progress refuse(NcErrorNumber number) {
         write_err_rec(object_, {request_.par_id, number});
@@ -125,18 +140,22 @@ Progress Service::start_write() {
 
 Progress Service::await_parameter() {
     ParData answer{};
-    const Outcome outcome = svc_resp(answer);
+    DrvParId answered{};
+    const Outcome outcome = svc_resp(answer, answered);
     if (outcome == Outcome::Waiting) return Progress::Running;
     if (outcome != Outcome::Answered) return finish(NcServiceRecord::kFailed);
 
+    // The bytes of such an answer are no value, so the application's stays as it was.
+    if (!travels_in_segments() && names_nothing(answered)) return succeed(answered);
+
     if (access() == Access::Read && is_text()) {
         const uint16_t length = len_par_dat(request_.par_id);
-        if (length <= kShortValueMax || length == kUnknownParLength) return deliver_text(answer);
+        if (length <= kShortValueMax || length == kUnknownParLength) return deliver_text(answer, answered);
         transfer_.length = length;
     } else if (access() == Access::Read) {
         transfer_.length = copy_service_par_dat(request_.par_id, &answer, request_.data);
     }
-    return transfer_.length > kShortValueMax ? send_segment() : succeed();
+    return transfer_.length > kShortValueMax ? send_segment() : succeed(answered);
 }
 
 Progress Service::send_segment() {
@@ -151,7 +170,8 @@ Progress Service::send_segment() {
 
 Progress Service::await_segment() {
     ParData answer{};
-    const Outcome outcome = svc_resp(answer);
+    DrvParId answered{};
+    const Outcome outcome = svc_resp(answer, answered);
     if (outcome == Outcome::Waiting) return Progress::Running;
     if (outcome != Outcome::Answered) return finish(NcServiceRecord::kFailed);
 
@@ -161,21 +181,23 @@ Progress Service::await_segment() {
     }
     transfer_.done += kShortValueMax;
     if (transfer_.done < transfer_.length) return send_segment();
-    return access() == Access::Read && is_text() ? deliver_text(transfer_.text_value) : succeed();
+    // A long value ends with the parameter that was asked for, unless its last segment was answered for none.
+    const DrvParId result = names_nothing(answered) ? answered : request_.par_id;
+    return access() == Access::Read && is_text() ? deliver_text(transfer_.text_value, result) : succeed(result);
 }
 
-Progress Service::deliver_text(Bytes value) {
+Progress Service::deliver_text(Bytes value, DrvParId answered) {
     auto& field = object_.axis().service.text;
     if (transfer_.length > kShortValueMax && is_byte_string(par_type(request_.par_id))) {
         text_string_copy(field, as_text(value));
-        return succeed();
+        return succeed(answered);
     }
     const ValueText text = convert_rd_dat_to_text(request_.par_id, value);
     if (text.failed()) return refuse(text.error);
     // Unlike a string, numbers that are cut off would pass for others.
     if (text.text().size() >= field.size()) return refuse(NcErrorNumber::ValueToTextFailed);
     text_string_copy(field, text.text());
-    return succeed();
+    return succeed(answered);
 }
 
 /// Before the drive is in cyclic operation, requests take the acyclic channel.
@@ -196,14 +218,17 @@ Progress Service::svc_requ(const ParameterRequest& request, Step then) {
     return finish(NcServiceRecord::kFailed);
 }
 
-/// A failure has been entered into the object.
-Outcome Service::svc_resp(ParData& answer) {
+/// A failure has been entered into the object. An answer comes with the parameter ID that the drive gave it.
+Outcome Service::svc_resp(ParData& answer, DrvParId& answered) {
     if (!transfer_.acyclic) {
         const Outcome outcome = await_answer(drive_, object_);
-        if (outcome == Outcome::Answered) answer = answer_of<ParData>(drive_, object_);
+        if (outcome == Outcome::Answered) {
+            answer = answer_of<ParData>(drive_, object_);
+            answered = channel_.cyclic.response_id;
+        }
         return outcome;
     }
-    if (acyc_resp(drive_, channel_.status, answer) == Progress::Running) return Outcome::Waiting;
+    if (acyc_resp(drive_, channel_.status, answer, &answered) == Progress::Running) return Outcome::Waiting;
     if (!channel_.status.failed()) return Outcome::Answered;
     write_and_clear_ncobj_cmd_err_rec(drive_, object_);
     return Outcome::Error;

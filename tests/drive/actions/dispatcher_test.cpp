@@ -83,6 +83,18 @@ TEST_F(Dispatcher, TellsABusySlotFromAnAxisThatIsNotReady) {
     EXPECT_EQ(act(axis, 105, 259), 0);
 }
 
+TEST_F(Dispatcher, GivesBackACommandSlotThatWasLeftTaken) {
+    const motion::Axis axis = boot_axis();
+    object_of(axis).command.busy = 1;  // By a caller that never went on.
+    EXPECT_EQ(act(axis, 105, 258), 1);
+    EXPECT_EQ(act(axis, 403, 335), 0);
+    EXPECT_EQ(object_of(axis).command.busy, 0);
+    run(axis, 105, 258);
+    EXPECT_EQ(drive().requests_for(93).size(), 1U);
+    EXPECT_EQ(act(axis, 403, 335), 0);
+    EXPECT_THAT(errors_of(*axis), IsEmpty());
+}
+
 TEST_F(Dispatcher, RunsTheFirstStepOnlyForTheManagersTaskClassAndALoneCommand) {
     const motion::Axis axis = boot_axis();
     const auto starts_at_once = [&](uint32_t task_class, uint16_t flags) {

@@ -142,6 +142,40 @@ TEST_F(Service, ReportsWhatGoesWrongOnTheWay) {
                                                 ErrorRecord{32067, 0, 2500}, ErrorRecord{77, 0, 1060}));
 }
 
+TEST_F(Service, TheResultIsTheParameterThatTheDriveAnswered) {
+    const auto answered_as = [](uint16_t id) {
+        return [id](sim::wire::Bytes& telegram) { krx::store_le(telegram.data(), id); };
+    };
+    std::array<uint8_t, 6> value{};
+    const struct {
+        uint16_t action;
+        uint16_t answered;
+        uint16_t result;
+        uint8_t value;
+    } rows[] = {
+        {265, 119, 119, 42},  // As asked.
+        {265, 120, 120, 42},  // For another parameter, which the application is told of.
+        {265, 0, 65535, 9},   // For none: the bytes are no value.
+        {264, 0, 65535, 9},   //
+        {264, 120, 120, 9},   //
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.action << " answered as " << row.answered);
+        value.fill(9);
+        drive().parameters().set<int32_t>(119, 42);
+        drive().faults.corrupt(119, answered_as(row.answered));
+        EXPECT_EQ(serve(row.action, 119, &value), row.result);
+        EXPECT_EQ(value[0], row.value);
+    }
+    EXPECT_THAT(take_errors(axis_), IsEmpty());
+
+    // The last segment of a long value counts in the same way.
+    std::array<char, 20> order{};
+    drive().faults.corrupt(1061, answered_as(0));
+    EXPECT_EQ(serve(265, 1171, &order), 65535);
+    EXPECT_EQ(serve(265, 1171, &order), 1171);
+}
+
 TEST_F(Service, NotesAnUntracedReadInTheStartRecord) {
     int32_t value = 0;
     EXPECT_EQ(net_trace(65429).at(0).data[0], 0);
@@ -174,6 +208,15 @@ TEST_F(ServiceBeforeStartUp, TakesTheAcyclicChannel) {
     EXPECT_THAT(take_errors(axis), IsEmpty());
     EXPECT_EQ(boot_state, 16);
     EXPECT_EQ(drive().requests().back().road, sim::wire::Road::Acyclic);
+    EXPECT_EQ(axis->service.result, 1052);
+
+    // An answer for no parameter carries no value.
+    boot_state = 9;
+    drive().faults.corrupt(1052, [](sim::wire::Bytes& telegram) { krx::store_le(&telegram.at(2), uint16_t{0}); });
+    ASSERT_EQ(axis.read_parameter(DrvParId{1052}, &boot_state), krx::NcIfResult::Ok);
+    finish(axis);
+    EXPECT_EQ(axis->service.result, 65535);
+    EXPECT_EQ(boot_state, 9);
 }
 
 }  // namespace

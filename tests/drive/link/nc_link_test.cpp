@@ -13,6 +13,7 @@ using krx::NcSubject;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::IsEmpty;
 
 /// What the tool knows of the manager: the link header that the entry record leads to, and the table behind it.
 class Tool {
@@ -264,6 +265,25 @@ TEST_F(NcLink, TakesABusyRequestAgainAndTellsOfEveryHandOver) {
     module.message.text.lines = 1;
     plant.await([&] { return test.action_request == 0; }, 1s);
     EXPECT_EQ(test.action_result, 0);
+}
+
+TEST_F(NcLink, RefusesAnActionOnAStructureThatDoesNotLeadBackToItsObject) {
+    plant.boot({.drives = 1});
+    static_cast<void>(library().drive_module({.node = 1}).value());
+    krx::NcModuleStruct& module = drive_module(1);
+    const krx::NcObj& object = *module.header.object;
+    module.header.object = nullptr;  // As an application's variable with an initial value leaves it.
+    plant.drive(1).clear_requests();
+
+    EXPECT_EQ(tool.act(module.test, NcSubject::Trace, NcAction::Stop), 0);
+    EXPECT_THAT(error_records_of(object), ElementsAre(ErrorRecord{32240}));
+    plant.run_for(100ms);
+    EXPECT_THAT(plant.drive(1).requests(), IsEmpty());
+    EXPECT_EQ(object.command.busy, 0);
+
+    // The error that tells of it can still be acknowledged.
+    EXPECT_EQ(tool.act(module.test, NcSubject::Message, NcAction::Acknowledge), 0);
+    EXPECT_THAT(error_records_of(object), IsEmpty());
 }
 
 TEST_F(NcLink, HasTenCopiesAndCommandsOnlyExclusiveAxes) {

@@ -1,0 +1,203 @@
+// Parameter sequences that a drive keeps and works through by itself: their start, and how the application learns of
+// their end.
+#include "tests/drive/actions/action_rig.h"
+
+namespace test {
+namespace {
+
+using krx::DrvParId;
+using krx::NcDataBlockRequest;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::Field;
+using testing::IsEmpty;
+
+using Records = std::vector<krx::NcParValueRecord>;
+
+// Actions of subject 565.
+constexpr uint16_t kStart = 512;
+constexpr uint16_t kDownload = 339;
+constexpr uint16_t kDownloadAndStart = 851;
+
+/// Writes 1, 2, ... into parameter 119. The drive works through one record a cycle.
+Records counting(uint8_t count) {
+    Records records;
+    for (uint8_t value = 1; value <= count; ++value) records.push_back({DrvParId{119}, {}, {value}});
+    return records;
+}
+
+/// The drive refuses the write of its cycle count when it comes to the record at `at`.
+Records failing_at(uint8_t count, size_t at) {
+    Records records = counting(count);
+    records.insert(records.begin() + static_cast<std::ptrdiff_t>(at), {DrvParId{1704}, {}, {1}});
+    return records;
+}
+
+NcDataBlockRequest request_of(const Records& records, uint16_t index) {
+    return {
+        .length = records.size() * sizeof(krx::NcParValueRecord), .data = records.data(), .index = index, .format = 2};
+}
+
+class ParameterSequences : public ActionTest {
+protected:
+    uint16_t start(const motion::Axis& axis, uint16_t action, NcDataBlockRequest* request) {
+        axis->service.data = request;
+        return act(axis, 565, action);
+    }
+
+    /// Has the drive keep `records` as sequence `index`.
+    void download(const motion::Axis& axis, const Records& records, uint16_t index) {
+        NcDataBlockRequest request = request_of(records, index);
+        ASSERT_EQ(start(axis, kDownload, &request), 0);
+        plant.await([&] { return request.done != 0 || request.error != 0; }, 5s);
+        ASSERT_EQ(request.done, 1);
+        plant.await([&] { return object_of(axis).work.transfer.type == krx::NcTransferType::None; }, 1s);
+    }
+
+    /// Every start must end with one of the two bytes within this time.
+    static void await_end(sim::Plant& plant, const NcDataBlockRequest& request) {
+        plant.await([&] { return request.sequence_ended != 0 || request.error != 0; }, 2s);
+    }
+
+    motion::Axis axis_ = boot_axis();
+};
+
+TEST_F(ParameterSequences, AStartedSequenceEndsAndCanBeStartedAgain) {
+    for (const bool is_virtual : {false, true}) {
+        SCOPED_TRACE(is_virtual ? "virtual axis" : "axis");
+        const motion::Axis axis = is_virtual ? use_virtual_axis(1) : axis_;
+        download(axis, counting(10), 3);
+        NcDataBlockRequest request{.index = 3};
+        for (int round = 0; round < 2; ++round) {
+            drive().clear_requests();
+            drive().parameters().set<int32_t>(119, 0);
+            request.sequence_ended = 1;
+            ASSERT_EQ(start(axis, kStart, &request), 0);
+            EXPECT_EQ(request.sequence_ended, 0);
+            await_end(plant, request);
+            EXPECT_EQ(request.sequence_ended, 1);
+            EXPECT_EQ(request.error, 0);
+            EXPECT_EQ(drive().parameters().get<int32_t>(119), 10);
+            EXPECT_THAT(drive().written_ids(), ElementsAre(is_virtual ? 636 : 752));
+            EXPECT_EQ(drive().requests().front().value<uint16_t>(), 3);
+        }
+        EXPECT_THAT(take_errors(axis), IsEmpty());
+    }
+}
+
+TEST_F(ParameterSequences, AStartThatFailsEndsAndLeavesNothingBehind) {
+    EXPECT_EQ(start(axis_, kStart, nullptr), 0);
+    finish(axis_);
+    EXPECT_THAT(take_errors(axis_), ElementsAre(ErrorRecord{32137, 0, 752}));
+    EXPECT_THAT(drive().written_ids(), IsEmpty());
+
+    NcDataBlockRequest request{.index = 1};
+    ASSERT_EQ(start(axis_, kStart, &request), 0);  // The drive has no sequence 1.
+    await_end(plant, request);
+    EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(0, 1));
+    EXPECT_THAT(take_errors(axis_), Contains(Field(&ErrorRecord::par_id, 752)));
+
+    download(axis_, counting(3), 1);
+    ASSERT_EQ(start(axis_, kStart, &request), 0);
+    await_end(plant, request);
+    EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(1, 0));
+}
+
+TEST_F(ParameterSequences, ASequenceThatOutlastsARestartOfTheNetworkStillEnds) {
+    download(axis_, counting(100), 1);
+    NcDataBlockRequest request{.index = 1};
+    ASSERT_EQ(start(axis_, kStart, &request), 0);
+    finish(axis_);
+    ASSERT_EQ(act(axis_, 403, 512), 0);
+    await_end(plant, request);
+    EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(1, 0));
+    EXPECT_EQ(drive().parameters().get<int32_t>(119), 100);
+
+    plant.await([&] { return axis_->network.initialised != 0; }, 10s);
+    ASSERT_EQ(start(axis_, kStart, &request), 0);
+    await_end(plant, request);
+    EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(1, 0));
+}
+
+TEST_F(ParameterSequences, ASecondStartIsRefusedForAsLongAsTheFirstRuns) {
+    const Records records = counting(100);
+    download(axis_, records, 2);
+    NcDataBlockRequest first{.index = 2};
+    NcDataBlockRequest second{.index = 2};
+    ASSERT_EQ(start(axis_, kStart, &first), 0);
+    finish(axis_);
+    ASSERT_EQ(first.sequence_ended, 0);
+    int refusals = 0;
+    while (first.sequence_ended == 0 && first.error == 0) {
+        ASSERT_EQ(start(axis_, kStart, &second), 1) << "after " << refusals << " cycles";
+        ++refusals;
+        plant.run_cycles(1, 1);
+        ASSERT_LT(refusals, 200);
+    }
+    EXPECT_EQ(first.sequence_ended, 1);
+    EXPECT_GT(refusals, 90);
+    EXPECT_EQ(std::tuple(second.sequence_ended, second.error), std::tuple(0, 0));
+
+    // The same with the download in front of the start.
+    NcDataBlockRequest both = request_of(records, 2);
+    ASSERT_EQ(start(axis_, kDownloadAndStart, &both), 0);
+    plant.await([&] { return object_of(axis_).work.transfer.type == krx::NcTransferType::None; }, 5s);
+    ASSERT_EQ(both.done, 1);
+    EXPECT_EQ(start(axis_, kStart, &second), 1);
+    EXPECT_EQ(start(axis_, kDownloadAndStart, &second), 1);
+    await_end(plant, both);
+    EXPECT_EQ(both.sequence_ended, 1);
+
+    ASSERT_EQ(start(axis_, kStart, &second), 0);
+    await_end(plant, second);
+    EXPECT_EQ(second.sequence_ended, 1);
+    EXPECT_THAT(take_errors(axis_), IsEmpty());
+}
+
+TEST_F(ParameterSequences, AWriteErrorOfTheDriveEndsTheSequenceAndTheNextOneRuns) {
+    const Records bad = failing_at(20, 5);
+    const Records good = counting(4);
+    for (const uint16_t action : {kStart, kDownloadAndStart}) {
+        for (const bool is_virtual : {false, true}) {
+            SCOPED_TRACE(testing::Message() << action << (is_virtual ? " on the virtual axis" : " on the axis"));
+            const motion::Axis axis = is_virtual ? use_virtual_axis(1) : axis_;
+            if (action == kStart) download(axis, bad, 4);
+            NcDataBlockRequest request = action == kStart ? NcDataBlockRequest{.index = 4} : request_of(bad, 4);
+            ASSERT_EQ(start(axis, action, &request), 0);
+            await_end(plant, request);
+            EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(0, 1));
+            EXPECT_THAT(take_errors(axis), ElementsAre(ErrorRecord{7402, 5, uint16_t(is_virtual ? 632 : 183)}));
+            EXPECT_EQ(drive().parameters().get<int32_t>(119), 5);
+
+            // The same record, which still says that the first one failed.
+            if (action == kStart) download(axis, good, 4);
+            if (action == kDownloadAndStart) request = request_of(good, 4);
+            ASSERT_EQ(start(axis, action, &request), 0);
+            await_end(plant, request);
+            EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(1, 0));
+            EXPECT_EQ(drive().parameters().get<int32_t>(119), 4);
+            EXPECT_THAT(take_errors(axis), IsEmpty());
+        }
+    }
+}
+
+TEST_F(ParameterSequences, ADriveThatIsStartedAgainForgetsItsSequence) {
+    download(axis_, counting(100), 1);
+    NcDataBlockRequest request{.index = 1};
+    ASSERT_EQ(start(axis_, kStart, &request), 0);
+    finish(axis_);
+    drive().power_cycle();
+    plant.await([&] { return request.sequence_ended != 0 || request.error != 0; }, 10s);
+    EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(0, 1));
+    EXPECT_LT(drive().parameters().get<int32_t>(119), 100);
+
+    plant.await([&] { return axis_->network.initialised != 0; }, 10s);
+    plant.run_for(10ms);
+    download(axis_, counting(3), 1);
+    ASSERT_EQ(start(axis_, kStart, &request), 0);
+    await_end(plant, request);
+    EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(1, 0));
+}
+
+}  // namespace
+}  // namespace test
