@@ -7,6 +7,7 @@
 #include "trace/engine/KrxDrvWrapper.h"
 #include "trace/support/EpochClock.h"
 #include "trace/support/Logbook.h"
+#include "trace/support/NoMemory.h"
 #include "trace/support/System.h"
 
 namespace {
@@ -146,7 +147,9 @@ void KorvexTracer::abortDriveTrace() {
 
 void KorvexTracer::do_unlock(uint32_t value) {
     deleteProgram();
-    if (value == TakeResult) report(Failed(takeTraceResult()) ? RECORD_FAILURE : DATA_AVAILABLE);
+    // Naming what the drives recorded may need memory.
+    if (value == TakeResult)
+        report(Failed(NoMemoryAsStatus([&] { return takeTraceResult(); })) ? RECORD_FAILURE : DATA_AVAILABLE);
     tracing_ = false;
     release();
 }

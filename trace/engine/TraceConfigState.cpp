@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "trace/engine/TraceConfig.h"
+#include "trace/support/NoMemory.h"
 #include "trace/support/System.h"
 
 namespace {
@@ -58,7 +59,8 @@ Status TraceConfig::ApplyAll(Selection selected) {
     Selection applying{};
     for (size_t slot = 0; slot < SlotCount; ++slot) {
         if (selected[slot] == nullptr) continue;
-        result = selected[slot]->applyConfig();
+        // Those already applying are still waited for below.
+        result = NoMemoryAsStatus([&] { return selected[slot]->applyConfig(); });
         if (result == TRC_PENDING) applying[slot] = selected[slot];
         if (IsFinalFailure(result)) break;
     }

@@ -249,6 +249,39 @@ TEST_F(DriveRecording, AStartThatGoesWrongLeavesNothingRunning) {
     EXPECT_EQ(code(activate(configure({"*KRX:Left_2:1"}, 1)).StatusID), 0xC1600003U);  // The drive has one axis.
 }
 
+TEST_F(DriveRecording, RunningOutOfMemoryForANameEndsTheBlockWithAStatus) {
+    // Every allocation that naming a parameter makes is failed in turn, for a data point and for a trigger.
+    for (const bool trigger : {false, true}) {
+        SCOPED_TRACE(trigger ? "trigger" : "data point");
+        const auto add = [&](uint32_t trace) {
+            return trigger ? addTrigger(trace, "*KRX:Twin_Drive_2:7", 40, 1) : addDataPoint(trace, "*KRX:Left:100");
+        };
+        bool failed = true;
+        for (uint32_t nth = 1; failed; ++nth) {
+            const uint32_t trace = trigger ? configure({Cycles}, 1) : create();
+            const size_t injected = controller.faults().injected().size();
+            controller.faults().fail("tlsf_malloc", nth);
+            const Code status = add(trace);
+            failed = controller.faults().injected().size() > injected;
+            controller.faults().clear();
+            if (failed) {
+                EXPECT_THAT(status, testing::AnyOf(0xC1600001U, 0xC1600003U)) << "allocation " << nth;
+                EXPECT_EQ(add(trace), 0U) << "again after allocation " << nth;
+            } else {
+                EXPECT_EQ(status, 0U);
+                EXPECT_GT(nth, 1U) << "nothing was allocated";
+            }
+            if (trigger && failed) {
+                QvTraceRecorderType& recorder = activate(trace);
+                await(recorder, WAIT_START_TRIGGER);
+                EXPECT_THAT(driver.request.triggers, ElementsAre(FieldsAre(FieldsAre(2, 1, 0, 7), 40, Each(0), 1, 0)));
+                disable(recorder);
+            }
+            dispose(trace);
+        }
+    }
+}
+
 TEST_F(DriveRecording, NamesWhatItCanOfAResultAndFailsOnABadOne) {
     driver.ends_at_once = KRXDRV_TRACE_FINISHED;
     driver.result = driveTraceSection({
