@@ -147,9 +147,11 @@ void KorvexTracer::abortDriveTrace() {
 
 void KorvexTracer::do_unlock(uint32_t value) {
     deleteProgram();
-    // Naming what the drives recorded may need memory.
-    if (value == TakeResult)
-        report(Failed(NoMemoryAsStatus([&] { return takeTraceResult(); })) ? RECORD_FAILURE : DATA_AVAILABLE);
+    if (value == TakeResult) {
+        // Naming what the drives recorded may need memory.
+        const Status taken = NoMemoryAsStatus([&] { return takeTraceResult(); });
+        report(Failed(taken) ? RECORD_FAILURE : DATA_AVAILABLE);
+    }
     tracing_ = false;
     release();
 }

@@ -51,10 +51,11 @@ Status TraceConfig::activateTrace() {
         if (provider != nullptr) provider->leaveStateQueueing();
     }
     if (!Failed(status)) flags_ |= Activated;
-    // Nobody would ever stop a provider that has started for an activation that failed, and it would refuse the next.
-    for (IProvider* const provider : selected) {
-        if (IsFinalFailure(status) && TakesPart(provider) && !IsTerminal(provider->state())) {
-            provider->signalState(nullptr, RECORD_ABORTED);
+    if (IsFinalFailure(status)) {
+        // Nobody would ever stop a provider that has started for an activation that failed, and it would refuse the
+        // next one.
+        for (IProvider* const provider : selected) {
+            if (TakesPart(provider) && !IsTerminal(provider->state())) provider->signalState(nullptr, RECORD_ABORTED);
         }
     }
     return status;

@@ -48,10 +48,9 @@ struct FatalEnd {
 };
 
 constexpr FatalEnd kFatalEnds[] = {
-    // The drive manager's `new` finds no memory.
-    {"SM_malloc", "KRX10MAN: out of memory"},
-    // The recorder's lock cannot be made: nothing catches that exception. The recorder's other allocations end with a
-    // status, so a std::bad_alloc that reaches the handler fails the check.
+    // The recorder's lock cannot be made: nothing catches that exception. Running out of memory ends with a status
+    // everywhere else, in the recorder as in the drive manager, so a std::bad_alloc or the drive manager's own "out of
+    // memory" that reaches the handler fails the check.
     {"RtkCreateCriticalSection", "RtkCreateCriticalSection() <"},
     // An exception that leaves the recorder's static constructors, which have nobody to give a status to, passes into
     // the loader, and the handler is reached without it: it then names the library alone.
