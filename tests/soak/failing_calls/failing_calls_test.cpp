@@ -53,7 +53,7 @@ constexpr FatalEnd kFatalEnds[] = {
     // memory" that reaches the handler fails the check.
     {"RtkCreateCriticalSection", "RtkCreateCriticalSection() <"},
     // An exception that leaves the recorder's static constructors, which have nobody to give a status to, passes into
-    // the loader, and the handler is reached without it: it then names the library alone.
+    // the loader; the handler then names the library, followed by the exception where the processor still has it.
     {"tlsf_malloc", "QvTrace"},
     {"tlsf_calloc", "QvTrace"},
     {"RtkCreateCriticalSection", "QvTrace"},
