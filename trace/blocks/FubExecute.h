@@ -9,6 +9,7 @@
 #include "trace/blocks/BkgdProcessing.h"
 #include "trace/engine/TraceConfig.h"
 #include "trace/include/QvTrace.h"
+#include "trace/support/NoMemory.h"
 
 namespace FubExecute {
 
@@ -33,11 +34,12 @@ void SetState(QvTraceExec1InternalType& internal, ExecState state);
 /// The last step of a job.
 void Finish(QvTraceExec1InternalType& internal, Status status);
 
-/// Makes a job of a function that takes the instance and returns its status.
+/// Makes a job of a function that takes the instance and returns its status. A job that runs out of memory ends with
+/// TRC_E_NO_MEMORY like any other failure.
 template <typename Block, Status (*Work)(Block&)>
 void Job(void* block, CypHandle /*programId*/) {
     Block& instance = *static_cast<Block*>(block);
-    Finish(instance.Internal, Work(instance));
+    Finish(instance.Internal, NoMemoryAsStatus([&] { return Work(instance); }));
 }
 
 /// One call of a block with the usual inputs and outputs, whose job goes to the background task from a cyclic caller.

@@ -1,10 +1,12 @@
 // QvTraceDataSaveCsv. For a PLC program the files are written by a task of their own.
 #include <string>
+#include <utility>
 
 #include "trace/blocks/FubExecute.h"
 #include "trace/export/CsvExport.h"
 #include "trace/export/WriterTask.h"
 #include "trace/support/Logbook.h"
+#include "trace/support/NoMemory.h"
 #include "trace/support/Text.h"
 
 namespace {
@@ -29,14 +31,22 @@ Status CheckInputs(Saver& instance) {
     return trace->samples().empty() ? TRC_E_NO_DATA : TRC_OK;
 }
 
-/// Releases `semaphore`, unless that is 0, once it has its own copy of the inputs.
+/// Releases `semaphore`, unless that is 0, once it has its own copy of the inputs or has failed to make one.
 Status WriteCsv(Saver& instance, RtkIdent semaphore) {
-    const TraceRef trace = TraceConfig::FromIdent(instance.Ident);
-    const std::string device = Terminated(instance.DeviceName);
-    const std::string name = Terminated(instance.FileName);
-    const CsvFormat format = CsvFormat::From(instance.ColumnSeparator[0], instance.DecimalMark[0]);
-    if (semaphore != 0) RtkReleaseSemaphore(semaphore);
-    return trace ? WriteCsvFiles(*trace, device, name, format) : TRC_E_INVALID_IDENT;
+    bool released = false;
+    const auto release = [&] {
+        if (semaphore != 0 && !std::exchange(released, true)) RtkReleaseSemaphore(semaphore);
+    };
+    const Status status = NoMemoryAsStatus([&] {
+        const TraceRef trace = TraceConfig::FromIdent(instance.Ident);
+        const std::string device = Terminated(instance.DeviceName);
+        const std::string name = Terminated(instance.FileName);
+        const CsvFormat format = CsvFormat::From(instance.ColumnSeparator[0], instance.DecimalMark[0]);
+        release();
+        return trace ? WriteCsvFiles(*trace, device, name, format) : TRC_E_INVALID_IDENT;
+    });
+    release();
+    return status;
 }
 
 void _BkgndWriteCsv(void* argument, RtkIdent started) {

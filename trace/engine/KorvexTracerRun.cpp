@@ -7,6 +7,7 @@
 #include "trace/engine/KrxDrvWrapper.h"
 #include "trace/support/EpochClock.h"
 #include "trace/support/Logbook.h"
+#include "trace/support/NoMemory.h"
 #include "trace/support/System.h"
 
 namespace {
@@ -146,7 +147,11 @@ void KorvexTracer::abortDriveTrace() {
 
 void KorvexTracer::do_unlock(uint32_t value) {
     deleteProgram();
-    if (value == TakeResult) report(Failed(takeTraceResult()) ? RECORD_FAILURE : DATA_AVAILABLE);
+    if (value == TakeResult) {
+        // Naming what the drives recorded may need memory.
+        const Status taken = NoMemoryAsStatus([&] { return takeTraceResult(); });
+        report(Failed(taken) ? RECORD_FAILURE : DATA_AVAILABLE);
+    }
     tracing_ = false;
     release();
 }

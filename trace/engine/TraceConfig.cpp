@@ -4,6 +4,7 @@
 #include <new>
 
 #include "trace/engine/DataPointName.h"
+#include "trace/support/NoMemory.h"
 #include "trace/support/System.h"
 
 namespace {
@@ -98,32 +99,42 @@ Status TraceConfig::determineProvider(IProvider*& out, const char* name) {
     return out != nullptr ? TRC_OK : TRC_E_NO_MEMORY;
 }
 
+// A provider and its lists grow here, so these are where running out of memory becomes a status.
+
 Status TraceConfig::addDataPoint(const char* name) {
-    IProvider* provider = nullptr;
-    Status status = determineProvider(provider, name);
-    if (!Failed(status) && bridge_ != nullptr) status = Status{bridge_->onAddDataPoint(name)};
-    return Failed(status) ? status : provider->addDataPoint(name);
+    return NoMemoryAsStatus([&] {
+        IProvider* provider = nullptr;
+        Status status = determineProvider(provider, name);
+        if (!Failed(status) && bridge_ != nullptr) status = Status{bridge_->onAddDataPoint(name)};
+        return Failed(status) ? status : provider->addDataPoint(name);
+    });
 }
 
 Status TraceConfig::addStartTrigger(const char* name, Trace::Trigger trigger) {
-    IProvider* provider = nullptr;
-    Status status = determineProvider(provider, name);
-    if (!Failed(status) && bridge_ != nullptr) status = Status{bridge_->onAddStartTrigger(name, &trigger)};
-    return Failed(status) ? status : provider->addStartTrigger(name, trigger);
+    return NoMemoryAsStatus([&] {
+        IProvider* provider = nullptr;
+        Status status = determineProvider(provider, name);
+        if (!Failed(status) && bridge_ != nullptr) status = Status{bridge_->onAddStartTrigger(name, &trigger)};
+        return Failed(status) ? status : provider->addStartTrigger(name, trigger);
+    });
 }
 
 Status TraceConfig::removeDataPoint(const char* name) {
-    IProvider* provider = nullptr;
-    if (const Status status = determineProvider(provider, name); Failed(status)) return status;
-    if (bridge_ != nullptr) bridge_->onRemoveDataPoint(name);
-    return provider->removeDataPoint(name);
+    return NoMemoryAsStatus([&] {
+        IProvider* provider = nullptr;
+        if (const Status status = determineProvider(provider, name); Failed(status)) return status;
+        if (bridge_ != nullptr) bridge_->onRemoveDataPoint(name);
+        return provider->removeDataPoint(name);
+    });
 }
 
 Status TraceConfig::removeStartTrigger(const char* name, const Trace::Trigger& trigger) {
-    IProvider* provider = nullptr;
-    if (const Status status = determineProvider(provider, name); Failed(status)) return status;
-    if (bridge_ != nullptr) bridge_->onRemoveStartTrigger(name, trigger);
-    return provider->removeStartTrigger(name, trigger);
+    return NoMemoryAsStatus([&] {
+        IProvider* provider = nullptr;
+        if (const Status status = determineProvider(provider, name); Failed(status)) return status;
+        if (bridge_ != nullptr) bridge_->onRemoveStartTrigger(name, trigger);
+        return provider->removeStartTrigger(name, trigger);
+    });
 }
 
 Status TraceConfig::mayChange(QvTraceConfigParamEnum id, float value) {

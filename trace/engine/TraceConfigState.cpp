@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "trace/engine/TraceConfig.h"
+#include "trace/support/NoMemory.h"
 #include "trace/support/System.h"
 
 namespace {
@@ -50,6 +51,13 @@ Status TraceConfig::activateTrace() {
         if (provider != nullptr) provider->leaveStateQueueing();
     }
     if (!Failed(status)) flags_ |= Activated;
+    if (IsFinalFailure(status)) {
+        // Nobody would ever stop a provider that has started for an activation that failed, and it would refuse the
+        // next one.
+        for (IProvider* const provider : selected) {
+            if (TakesPart(provider) && !IsTerminal(provider->state())) provider->signalState(nullptr, RECORD_ABORTED);
+        }
+    }
     return status;
 }
 
@@ -58,7 +66,8 @@ Status TraceConfig::ApplyAll(Selection selected) {
     Selection applying{};
     for (size_t slot = 0; slot < SlotCount; ++slot) {
         if (selected[slot] == nullptr) continue;
-        result = selected[slot]->applyConfig();
+        // Those already applying are still waited for below.
+        result = NoMemoryAsStatus([&] { return selected[slot]->applyConfig(); });
         if (result == TRC_PENDING) applying[slot] = selected[slot];
         if (IsFinalFailure(result)) break;
     }

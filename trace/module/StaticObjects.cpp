@@ -1,5 +1,7 @@
 // The library's static objects. They are all defined here, so that they are made from top to bottom and destroyed from
 // bottom to top. The two component objects are made later, on first use, and so go before any of these.
+#include <array>
+#include <cstdio>
 #include <exception>
 
 #include "platform/error_log.h"
@@ -12,11 +14,15 @@
 
 namespace {
 
+/// Names the library, and what was thrown when the run-time still knows it; an exception that leaves a static
+/// constructor through the loader arrives here with it on some processors and without it on others.
 [[noreturn]] void ReportFatalError() {
     try {
         if (std::current_exception()) throw;
     } catch (const std::exception& exception) {
-        ER_fatal_error(exception.what());
+        std::array<char, 200> text{};
+        std::snprintf(text.data(), text.size(), "QvTrace: %s", exception.what());
+        ER_fatal_error(text.data());
     } catch (...) {
     }
     ER_fatal_error("QvTrace");

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <utility>
 
 #include "trace/blocks/ComponentObjects.h"
@@ -21,10 +22,16 @@ KX::QvalIfWrapper::~QvalIfWrapper() {
 void _SetupQvalInstance() {
     KX::IServiceRegistry* const registry = GetServiceRegistry();
     if (registry == nullptr || !QvalWrapperList.empty()) return;
-    // Both exist before a front end can find either.
-    for (qval_instance_base_t* const object : {QvTrace2::GetSingleton(), QvHdaRecs::GetSingleton()}) {
-        QvalWrapperList.push_back(std::make_unique<KX::QvalIfWrapper>(*object));
-        registry->registerService(KX::ServiceRef(*QvalWrapperList.back()), 0);
+    try {
+        // Both exist before a front end can find either.
+        for (qval_instance_base_t* const object : {QvTrace2::GetSingleton(), QvHdaRecs::GetSingleton()}) {
+            QvalWrapperList.push_back(std::make_unique<KX::QvalIfWrapper>(*object));
+            registry->registerService(KX::ServiceRef(*QvalWrapperList.back()), 0);
+        }
+    } catch (const std::bad_alloc&) {
+        // Without the memory for them the objects are not offered, as without a registry; the blocks work all the same.
+        _RemoveQvalInstance();
+        return;
     }
     std::atexit(_RemoveQvalInstance);  // For an unload without EXIT: this runs before the objects' destructors.
     LogTraceComponentVersionInfo();

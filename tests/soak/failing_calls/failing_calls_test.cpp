@@ -1,7 +1,7 @@
 // Fails the n-th platform call that can fail, for rising n, while the modules do a piece of work. Every run must end in
 // success with the results of a run without failures, or in an error that the modules state; and then the modules
-// must unload and leave no more behind than that run did. Running out of memory ends in the fatal-error handler,
-// which counts as stated.
+// must unload and leave no more behind than that run did. The few ends in the fatal-error handler that the modules
+// choose, listed below, count as stated.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -48,15 +48,12 @@ struct FatalEnd {
 };
 
 constexpr FatalEnd kFatalEnds[] = {
-    // `new` finds no memory.
-    {"tlsf_malloc", "std::bad_alloc"},
-    {"tlsf_calloc", "std::bad_alloc"},
-    {"tlsf_realloc", "std::bad_alloc"},
-    {"SM_malloc", "KRX10MAN: out of memory"},
-    // The recorder's lock cannot be made.
+    // The recorder's lock cannot be made: nothing catches that exception. Running out of memory ends with a status
+    // everywhere else, in the recorder as in the drive manager, so a std::bad_alloc or the drive manager's own "out of
+    // memory" that reaches the handler fails the check.
     {"RtkCreateCriticalSection", "RtkCreateCriticalSection() <"},
-    // An exception that leaves the recorder's static constructors passes into the loader, and the handler is reached
-    // without it: it then names the library alone.
+    // An exception that leaves the recorder's static constructors, which have nobody to give a status to, passes into
+    // the loader; the handler then names the library, followed by the exception where the processor still has it.
     {"tlsf_malloc", "QvTrace"},
     {"tlsf_calloc", "QvTrace"},
     {"RtkCreateCriticalSection", "QvTrace"},

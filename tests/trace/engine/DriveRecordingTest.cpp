@@ -11,6 +11,7 @@ using testing::Each;
 using testing::ElementsAre;
 using testing::FieldsAre;
 using testing::IsEmpty;
+using testing::Not;
 using testing::SizeIs;
 using namespace std::string_literals;
 
@@ -67,15 +68,23 @@ TEST_F(DriveRecording, NamesBecomeOneRequest) {
 }
 
 TEST_F(DriveRecording, SampleTimeFitsTheDrivesBuffer) {
+    // Unset, the factor is 32 and the drives' sample time is worked out.
     const struct {
-        float total, factor, wish, expected;
-    } cases[] = {{10, 32, 0, 0.0052F}, {10, 64, 0, 0.0028F}, {0.5F, 32, 0, 0.0004F}, {10, 32, 0.0008F, 0.0008F}};
+        float total;
+        std::optional<float> factor, wish;
+        float expected;
+    } cases[] = {{10, {}, {}, 0.0052F},  {10, 32, 0, 0.0052F},       {10, 64, 0, 0.0028F},
+                 {0.5F, 32, 0, 0.0004F}, {10, 32, 0.0008F, 0.0008F}, {10, {}, 0.0008F, 0.0008F}};
     for (const auto& each : cases) {
         const uint32_t trace =
             configure({"*KRX:Left:1", "*KRX:Left:2", "*KRX:Left:3", "*KRX:Twin_Drive_1:1"}, each.total);
         ASSERT_EQ(addTrigger(trace, "*KRX:Left:4", 40, 1), 0U);
-        ASSERT_EQ(setParameter(trace, 10, each.factor), 0U);
-        ASSERT_EQ(setParameter(trace, 11, each.wish), 0U);
+        if (each.factor) {
+            ASSERT_EQ(setParameter(trace, 10, *each.factor), 0U);
+        }
+        if (each.wish) {
+            ASSERT_EQ(setParameter(trace, 11, *each.wish), 0U);
+        }
         disable(activate(trace));
         EXPECT_FLOAT_EQ(driver.request.sample_time, each.expected);
         dispose(trace);
@@ -247,6 +256,108 @@ TEST_F(DriveRecording, AStartThatGoesWrongLeavesNothingRunning) {
 
     driver.ends_at_once.reset();
     EXPECT_EQ(code(activate(configure({"*KRX:Left_2:1"}, 1)).StatusID), 0xC1600003U);  // The drive has one axis.
+}
+
+TEST_F(DriveRecording, ADriveThatRefusesToStartKeepsTheVariablesFromRecordingUntilTheNextActivation) {
+    counter("count");
+    const uint32_t trace = configure({"count", Cycles}, 0.01F);
+    controller.faults().fail("lvtKrxDrv_action");
+    QvTraceRecorderType& refused = activate(trace);
+    EXPECT_EQ(code(refused.StatusID), 0x81600004U);
+    EXPECT_TRUE(refused.Error);
+    EXPECT_EQ(refused.State, RECORD_FAILURE);
+    controller.run_for(50ms);
+    EXPECT_THAT(dynamicPrograms(), IsEmpty());
+    EXPECT_FALSE(driver.tracing());
+    disable(refused);
+
+    QvTraceRecorderType& accepted = activate(trace);
+    EXPECT_EQ(code(accepted.StatusID), 0U);
+    forceStart(accepted);
+    await(accepted, DATA_AVAILABLE);
+    EXPECT_THAT(recordsOf(trace, "count"), SizeIs(12));
+    EXPECT_THAT(recordsOf(trace, "*KRX:Left_Axis1:1704"), Not(IsEmpty()));
+}
+
+TEST_F(DriveRecording, AVariableThatCannotStartLeavesNoDriveTraceBehind) {
+    counter("count");
+    const uint32_t trace = configure({"count", Cycles}, 0.01F);
+    ASSERT_EQ(addTrigger(trace, "count", ABOVE_THRESHOLD, 0), 0U);
+    controller.faults().fail("tlsf_calloc");  // The variables' ring.
+    QvTraceRecorderType& failed = activate(trace);
+    EXPECT_EQ(code(failed.StatusID), 0xC1600001U);
+    EXPECT_EQ(failed.State, RECORD_FAILURE);
+    controller.run_for(50ms);
+    EXPECT_FALSE(driver.tracing());
+    EXPECT_THAT(dynamicPrograms(), IsEmpty());
+    disable(failed);
+
+    // The drive's side was aborted, and the object keeps that state; both sides can be applied again all the same.
+    EXPECT_EQ(code(activate(trace).StatusID), 0U);
+    controller.run_for(100ms);
+    EXPECT_TRUE(driver.tracing());
+    EXPECT_THAT(recordsOf(trace, "count"), SizeIs(12));
+}
+
+TEST_F(DriveRecording, AnEdgeTriggerAfterAnAbortedRunWaitsToSeeItsConditionFalse) {
+    int32_t& value = variable<int32_t>("value");
+    const int32_t& count = counter("count");
+    const uint32_t trace = configure({"count", Cycles}, 0.002F);
+    ASSERT_EQ(addTrigger(trace, "value", GOES_ABOVE_WINDOW, 5), 0U);
+    // The first run sees the condition false, which arms its trigger, and is aborted by the drive.
+    QvTraceRecorderType& first = activate(trace);
+    await(first, WAIT_START_TRIGGER);
+    controller.run_for(5ms);
+    driver.end_trace(KRXDRV_TRACE_ABORTED);
+    await(first, RECORD_ABORTED);
+    disable(first);
+
+    // The second starts while the condition holds.
+    value = 9;
+    ASSERT_EQ(code(activate(trace).StatusID), 0U);
+    controller.run_for(20ms);
+    EXPECT_THAT(recordsOf(trace, "count"), IsEmpty()) << "fired without having seen the condition false";
+    value = 0;
+    controller.run_for(2ms);
+    const int32_t rise = count;
+    value = 9;
+    controller.run_for(20ms);
+    const std::vector<Record> records = recordsOf(trace, "count");
+    ASSERT_THAT(records, Not(IsEmpty()));
+    EXPECT_EQ(records.front().values.at(0), rise);
+}
+
+TEST_F(DriveRecording, RunningOutOfMemoryForANameEndsTheBlockWithAStatus) {
+    // Every allocation that naming a parameter makes is failed in turn, for a data point and for a trigger.
+    for (const bool trigger : {false, true}) {
+        SCOPED_TRACE(trigger ? "trigger" : "data point");
+        const auto add = [&](uint32_t trace) {
+            return trigger ? addTrigger(trace, "*KRX:Twin_Drive_2:7", 40, 1) : addDataPoint(trace, "*KRX:Left:100");
+        };
+        bool failed = true;
+        for (uint32_t nth = 1; failed; ++nth) {
+            const uint32_t trace = trigger ? configure({Cycles}, 1) : create();
+            const size_t injected = controller.faults().injected().size();
+            controller.faults().fail("tlsf_malloc", nth);
+            const Code status = add(trace);
+            failed = controller.faults().injected().size() > injected;
+            controller.faults().clear();
+            if (failed) {
+                EXPECT_THAT(status, testing::AnyOf(0xC1600001U, 0xC1600003U)) << "allocation " << nth;
+                EXPECT_EQ(add(trace), 0U) << "again after allocation " << nth;
+            } else {
+                EXPECT_EQ(status, 0U);
+                EXPECT_GT(nth, 1U) << "nothing was allocated";
+            }
+            if (trigger && failed) {
+                QvTraceRecorderType& recorder = activate(trace);
+                await(recorder, WAIT_START_TRIGGER);
+                EXPECT_THAT(driver.request.triggers, ElementsAre(FieldsAre(FieldsAre(2, 1, 0, 7), 40, Each(0), 1, 0)));
+                disable(recorder);
+            }
+            dispose(trace);
+        }
+    }
 }
 
 TEST_F(DriveRecording, NamesWhatItCanOfAResultAndFailsOnABadOne) {

@@ -114,14 +114,16 @@ TEST(LifeCycle, UnloadingAtAnyMomentLeavesNothingBehind) {
     }
 }
 
-TEST(LifeCycle, ExhaustedMemoryEndsInTheFatalErrorHandler) {
+TEST(LifeCycle, ExhaustedMemoryEndsAJobWithItsStatusAndTheLibraryGoesOn) {
     TraceRig rig;
     rig.load();
     rig.variable<int32_t>("x");
     const uint32_t trace = rig.configure({"x"}, 1);
     rig.controller.faults().fail("tlsf_malloc", 1, sim::Faults::kAlways);
-    EXPECT_THROW(rig.addTrigger(trace, "x", 20, 0), sim::Failure);
-    EXPECT_THAT(rig.controller.error_log().at(0).text, testing::HasSubstr("std::bad_alloc"));
+    EXPECT_EQ(rig.addTrigger(trace, "x", 20, 0), 0xC1600001U);
+    rig.controller.faults().clear();
+    EXPECT_EQ(rig.addTrigger(trace, "x", 20, 0), 0U);
+    EXPECT_THAT(rig.controller.error_log(), testing::IsEmpty());
 }
 
 TEST(LifeCycle, AReloadedLibraryRecordsAgain) {

@@ -283,6 +283,30 @@ TEST_F(ConfigObject, CannotBeActivatedWithoutATraceObject) {
     EXPECT_EQ(lastEntry(), entry(0x81600010, "Activate: currently not possible\0"s));
 }
 
+TEST_F(ConfigObject, RunningOutOfMemoryInAMethodEndsItWithAStatus) {
+    // Every allocation of adding a data point and a trigger is failed in turn; the call then answers, and works again.
+    const std::pair<const char*, std::vector<Value>> calls[] = {{"AddDataPoint", {"a"}},
+                                                                {"SetStartTrigger", {30, "b"}}};
+    for (const auto& [method, inputs] : calls) {
+        SCOPED_TRACE(method);
+        bool failed = true;
+        for (uint32_t nth = 1; failed; ++nth) {
+            ASSERT_EQ(invoke("Reset"), 0U);
+            const size_t injected = controller.faults().injected().size();
+            controller.faults().fail("tlsf_malloc", nth);
+            const Code status = invoke(method, inputs);
+            failed = controller.faults().injected().size() > injected;
+            controller.faults().clear();
+            if (!failed) {
+                EXPECT_EQ(status, 0U);
+                EXPECT_GT(nth, 1U) << "nothing was allocated";
+            }
+            EXPECT_THAT(invoke(method, inputs), testing::AnyOf(0U, 0x41600014U)) << "after allocation " << nth;
+        }
+    }
+    EXPECT_THAT(trigger(1), ElementsAre(30, "b", 0.0, 0.0));
+}
+
 TEST_F(ConfigObject, ServesOneTaskAtATime) {
     ASSERT_EQ(invoke("AddDataPoint", {"a"}), 0U);
     ASSERT_EQ(set("Timing_PlcTaskClass", int16_t{6}), 0U);  // Activating takes until its next cycle, at 100 ms.
