@@ -21,8 +21,12 @@ constexpr uint32_t kCallsPerStall = 64;
 
 // Module code between two charges: a seeded number of function entries, each of which stands for a little work.
 constexpr uint32_t kMostEntriesPerCharge = 32;
-constexpr Duration kEntryCost = 10ns;
+constexpr Duration kEntryCost = 20ns;
 constexpr uint32_t kEntrySeedSalt = 0x5EED'E417;
+// Now and then the next event, when it is near, comes early, so that it falls inside module code at an entry that the
+// seed chooses. In a task class only a close one does, so that cycles keep their times.
+constexpr uint32_t kChargesPerEarlyEvent = 4;
+constexpr Duration kLongestEarlinessInCycle = 50us;
 
 /// Urgent work that goes on for this long will never let a run end.
 constexpr Duration kStuckAfter = 1s;
@@ -157,6 +161,12 @@ void Scheduler::charge_module_code() {
     if (host_or_interrupt() || switches_held_ != 0) return;
 
     now_ += entries * kEntryCost;
+    if (draw_below(entry_random_state_, kChargesPerEarlyEvent) == 0 && current_->locks.empty() &&
+        interrupt_locks_ == 0) {
+        const Duration longest = current_->priority < kHostPriority ? config_.longest_stall : kLongestEarlinessInCycle;
+        const Duration earliness(draw_below(entry_random_state_, static_cast<uint32_t>(longest.count())));
+        if (next_event_ - now_ <= earliness) now_ = std::max(now_, next_event_);
+    }
     switching_at_entry_ = true;
     preempt();
     switching_at_entry_ = false;
