@@ -1,6 +1,7 @@
 # Compiler settings and output folders that hold for the whole tree.
 
 option(SANITIZE "Build with AddressSanitizer and UBSan; any report is fatal" OFF)
+option(PREEMPT "Let the stand-in switch tasks at every function entry of module code, not only at platform calls" OFF)
 
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
@@ -22,14 +23,26 @@ endif()
 add_compile_definitions(_FILE_OFFSET_BITS=64)
 add_compile_options(-g1)
 
-if(SANITIZE)
+if(SANITIZE OR PREEMPT)
     set(OPTIMISE -O1)
+else()
+    set(OPTIMISE -O2)
+endif()
+if(SANITIZE)
     add_compile_definitions(_GLIBCXX_ASSERTIONS)
     add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
                         -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
-else()
-    set(OPTIMISE -O2)
+endif()
+
+# Module code calls the stand-in's hook at each of its function entries, also at those of functions inlined into
+# others; -O1 keeps small functions apart, so that an entry lies between two pieces of work, not inside one. The
+# standard library's own functions count as work of their callers.
+set(MODULE_INSTRUMENTATION)
+set(MODULE_HOOKS)
+if(PREEMPT)
+    set(MODULE_INSTRUMENTATION -finstrument-functions -finstrument-functions-exclude-file-list=/include/c++/,/usr/include/)
+    set(MODULE_HOOKS __cyg_profile_func_enter __cyg_profile_func_exit)
 endif()
 
 # Designated initialisers leave fields out on purpose, and GCC 12 sees overlaps in std::string that are not there.

@@ -1,6 +1,8 @@
 # Script: turns the functions declared in HEADER_DIR into two linker inputs.
 #   IMPORTS  options that let a module leave exactly these functions undefined
 #   EXPORTS  the list that makes a program offer them to the modules it loads
+# HOOKS names, with commas between, further functions that the stand-in offers to the modules of this build only: those that instrumented
+# code calls.
 
 file(GLOB headers ${HEADER_DIR}/*.h)
 set(names)
@@ -12,6 +14,8 @@ foreach(header IN LISTS headers)
     list(APPEND names ${declarations})
 endforeach()
 list(REMOVE_DUPLICATES names)
+string(REPLACE "," ";" hooks "${HOOKS}")
+list(APPEND names ${hooks})
 
 list(JOIN names "\n--ignore-unresolved-symbol=" imports)
 list(APPEND names __asan_default_options __ubsan_default_options)

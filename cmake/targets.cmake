@@ -2,11 +2,12 @@
 
 set(PLATFORM_IMPORTS ${PROJECT_BINARY_DIR}/platform.imports)
 set(PLATFORM_EXPORTS ${PROJECT_BINARY_DIR}/platform.exports)
+list(JOIN MODULE_HOOKS "," hooks)
 file(GLOB platform_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/*.h)
 add_custom_command(
     OUTPUT ${PLATFORM_IMPORTS} ${PLATFORM_EXPORTS}
     COMMAND ${CMAKE_COMMAND} -DHEADER_DIR=${PROJECT_SOURCE_DIR}/platform -DIMPORTS=${PLATFORM_IMPORTS}
-            -DEXPORTS=${PLATFORM_EXPORTS} -P ${CMAKE_CURRENT_LIST_DIR}/platform_symbols.cmake
+            -DEXPORTS=${PLATFORM_EXPORTS} -DHOOKS=${hooks} -P ${CMAKE_CURRENT_LIST_DIR}/platform_symbols.cmake
     DEPENDS ${platform_headers} ${CMAKE_CURRENT_LIST_DIR}/platform_symbols.cmake
     COMMENT "Listing the platform's functions")
 add_custom_target(platform_symbols DEPENDS ${PLATFORM_IMPORTS} ${PLATFORM_EXPORTS})
@@ -25,7 +26,8 @@ endfunction()
 
 # Code for a module. Unique symbols would keep the module in memory after it is unloaded.
 function(set_module_options target)
-    set_own_options(${target} ${OPTIMISE} -fPIC -fno-gnu-unique -fno-semantic-interposition -fvisibility-inlines-hidden)
+    set_own_options(${target} ${OPTIMISE} -fPIC -fno-gnu-unique -fno-semantic-interposition -fvisibility-inlines-hidden
+                    ${MODULE_INSTRUMENTATION})
 endfunction()
 
 # A loadable module: it brings its own C++ library, exports what `export_map` lists, and fails to link when anything

@@ -29,7 +29,7 @@ need_tools() {
     local word packages=(cmake ninja-build qemu-user googletest)
     for word in "$@"; do
         case $word in
-            i386 | sanitize) packages+=(g++-i686-linux-gnu) ;;
+            i386 | sanitize | preempt) packages+=(g++-i686-linux-gnu) ;;
             arm) packages+=(g++-arm-linux-gnueabi) ;;
             tests) packages+=(jq libxml2-utils) ;;
             *) packages+=("$word") ;;

@@ -162,6 +162,14 @@ std::string Controller::describe_tasks() const {
     return scheduler().describe_tasks();
 }
 
+uint64_t Controller::switches() const {
+    return scheduler().switches();
+}
+
+uint64_t Controller::switches_at_function_entries() const {
+    return scheduler().switches_at_entries();
+}
+
 RpsAnchor& Controller::anchor() {
     return machine_->anchor;
 }

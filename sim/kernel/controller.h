@@ -136,6 +136,11 @@ public:
     /// A line per task that says what it waits for.
     std::string describe_tasks() const;
 
+    /// How often the processor went from one task to another, and how often of those at a function entry of module
+    /// code (only a build that instruments module code has such switches).
+    uint64_t switches() const;
+    uint64_t switches_at_function_entries() const;
+
     template <typename T>
     T& service() {
         return sim::service<T>();

@@ -40,6 +40,8 @@ Module::Module(Controller& controller, const ModuleFile& file)
     if (is_in_memory(path_)) trap(path_ + " is loaded already");
     controller_.call(
         [&] {
+            // The C library's loader runs the static constructors, and must finish before anyone opens another module.
+            const SwitchesHeld inside_the_loader(scheduler());
             handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
             if (handle_ == nullptr) trap(dlerror());
         },
@@ -62,7 +64,10 @@ void Module::unload() {
     if (needs_exit_) exit();
     controller_.call(
         [&] {
-            dlclose(std::exchange(handle_, nullptr));
+            {
+                const SwitchesHeld inside_the_loader(scheduler());
+                dlclose(std::exchange(handle_, nullptr));
+            }
             check_nothing_is_left();
         },
         as_loader());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "sim/kernel/controller.h"
 #include "sim/kernel/machine.h"
@@ -18,8 +19,25 @@ constexpr Duration kLeastCallCost = 100ns;
 constexpr uint32_t kCallCostSpreadNs = 600;
 constexpr uint32_t kCallsPerStall = 64;
 
+// Module code between two charges: a seeded number of function entries, each of which stands for a little work.
+constexpr uint32_t kMostEntriesPerCharge = 32;
+constexpr Duration kEntryCost = 20ns;
+constexpr uint32_t kEntrySeedSalt = 0x5EED'E417;
+// Now and then the next event, when it is near, comes early, so that it falls inside module code at an entry that the
+// seed chooses. In a task class only a close one does, so that cycles keep their times.
+constexpr uint32_t kChargesPerEarlyEvent = 4;
+constexpr Duration kLongestEarlinessInCycle = 50us;
+
 /// Urgent work that goes on for this long will never let a run end.
 constexpr Duration kStuckAfter = 1s;
+
+/// A Weyl sequence through an integer hash: cheap, and good for every seed.
+uint32_t draw_below(uint32_t& state, uint32_t bound) {
+    uint32_t bits = state += 0x9E37'79B9;
+    bits = (bits ^ (bits >> 16)) * 0x21F0'AAAD;
+    bits = (bits ^ (bits >> 15)) * 0x735A'2D97;
+    return static_cast<uint32_t>((uint64_t{bits} * bound) >> 32);
+}
 
 /// The task that must run for this one to get on: itself, or the holder of what it waits for.
 Task* runnable_for(Task* task) {
@@ -53,18 +71,15 @@ Scheduler::Scheduler(const Config& config, RpsAnchor& anchor)
       next_tick_(kTick),
       next_ident_(kFirstTaskIdent),
       host_(tasks_.emplace_back(std::make_unique<Task>(nullptr)).get()),
-      current_(host_) {
+      current_(host_),
+      entry_random_state_(config.seed ^ kEntrySeedSalt) {
     host_->ident = next_ident_++;
     host_->name = "host";
     host_->priority = kHostPriority;
 }
 
 uint32_t Scheduler::random_below(uint32_t bound) {
-    // A Weyl sequence through an integer hash: cheap, and good for every seed.
-    uint32_t bits = random_state_ += 0x9E37'79B9;
-    bits = (bits ^ (bits >> 16)) * 0x21F0'AAAD;
-    bits = (bits ^ (bits >> 15)) * 0x735A'2D97;
-    return static_cast<uint32_t>((uint64_t{bits} * bound) >> 32);
+    return draw_below(random_state_, bound);
 }
 
 Task& Scheduler::create_task(const std::string& name, uint32_t priority, std::function<void()> body) {
@@ -137,6 +152,24 @@ void Scheduler::charge_call() {
         now_ = std::clamp(next_event_, now_, now_ + stall);
     }
     if (now_ >= next_event_ || may_switch_) preempt();
+}
+
+void Scheduler::charge_module_code() {
+    const uint32_t entries = entries_charged_;
+    entries_charged_ = entries_left_ = 1 + draw_below(entry_random_state_, kMostEntriesPerCharge);
+    // Timers' callbacks and the host take no time; inside its own code the stand-in lets nobody in.
+    if (host_or_interrupt() || switches_held_ != 0) return;
+
+    now_ += entries * kEntryCost;
+    if (draw_below(entry_random_state_, kChargesPerEarlyEvent) == 0 && current_->locks.empty() &&
+        interrupt_locks_ == 0) {
+        const Duration longest = current_->priority < kHostPriority ? config_.longest_stall : kLongestEarlinessInCycle;
+        const Duration earliness(draw_below(entry_random_state_, static_cast<uint32_t>(longest.count())));
+        if (next_event_ - now_ <= earliness) now_ = std::max(now_, next_event_);
+    }
+    switching_at_entry_ = true;
+    preempt();
+    switching_at_entry_ = false;
 }
 
 void Scheduler::spend(Duration time) {
@@ -276,7 +309,10 @@ void Scheduler::dispatch() {
 }
 
 void Scheduler::switch_to(Task& next) {
+    const bool at_entry = std::exchange(switching_at_entry_, false);
     if (&next == current_) return;
+    ++switches_;
+    if (at_entry) ++switches_at_entries_;
     Task& previous = *current_;
     current_ = &next;
     previous.fiber.switch_to(next.fiber);
@@ -349,6 +385,7 @@ void Scheduler::freeze() {
     }
     make_ready(*host_);
     interrupt_locks_ = 0;
+    switches_held_ = 0;
     failure_.reset();
     frozen_ = true;
 }

@@ -87,6 +87,22 @@ public:
     /// Switches if the running task has made a more urgent one ready.
     void preempt();
 
+    /// Counts a function entry of module code. Only a build that instruments module code calls it, from the hook that
+    /// the compiler places at each entry. Most entries only count down; every so often the code since the last charge
+    /// costs time and may be preempted, as a platform call may.
+    void enter_module_function() {
+        if (--entries_left_ == 0) charge_module_code();
+    }
+
+    /// While held, module code runs without switches: the stand-in is inside code of its own that another task must
+    /// not enter, such as the C library's loader running a module's static constructors.
+    void hold_switches() { ++switches_held_; }
+    void release_switches() { --switches_held_; }
+
+    /// Switches from one task to another, and those of them that happened at a function entry of module code.
+    uint64_t switches() const { return switches_; }
+    uint64_t switches_at_entries() const { return switches_at_entries_; }
+
     /// Ends the run unless the caller is one that may sleep or wait.
     void check_may_wait(const Waitable& reason);
 
@@ -128,6 +144,7 @@ private:
 
     static void run_task();
     void make_ready(Task& task);
+    void charge_module_code();
     void note_progress();
     Task* most_urgent() const;
     void dispatch();
@@ -162,8 +179,29 @@ private:
     bool frozen_ = false;
     std::optional<std::string> failure_;
 
+    // Function entries of module code. Their own random sequence leaves the costs of platform calls as they are.
+    uint32_t entry_random_state_;
+    uint32_t entries_left_ = 1;
+    uint32_t entries_charged_ = 1;  ///< The budget that `entries_left_` counts down.
+    uint32_t switches_held_ = 0;
+    bool switching_at_entry_ = false;
+    uint64_t switches_ = 0;
+    uint64_t switches_at_entries_ = 0;
+
     const Waitable sleeping_{"the end of its sleep"};
     const Waitable progress_{"the run to end"};
+};
+
+/// Holds switches at function entries of module code for as long as it exists.
+class SwitchesHeld {
+public:
+    explicit SwitchesHeld(Scheduler& scheduler) : scheduler_(scheduler) { scheduler_.hold_switches(); }
+    SwitchesHeld(const SwitchesHeld&) = delete;
+    SwitchesHeld& operator=(const SwitchesHeld&) = delete;
+    ~SwitchesHeld() { scheduler_.release_switches(); }
+
+private:
+    Scheduler& scheduler_;
 };
 
 /// How messages name a task or another object.

@@ -63,6 +63,12 @@ public:
     void expect_nothing_claimed();
     void expect_every_axis_homes_and_moves();
 
+    /// Figures of the interleaving, for scripts/bench.
+    void tally_switches() {
+        soak::tally("virtual milliseconds", rig_.plant.now() / 1ms);
+        soak::tally("switches at function entries", rig_.plant.switches_at_function_entries());
+    }
+
 private:
     /// A row of the table of what may happen; each acts on one drive.
     struct Kind {
@@ -398,6 +404,7 @@ TEST(BadDay, EveryDriveComesBackAndEveryAxisHomesAndMoves) {
         day.expect_every_axis_homes_and_moves();
         if (testing::Test::HasFailure()) return;
         day.expect_nothing_claimed();
+        day.tally_switches();
         soak::tally("days");
     });
 }
