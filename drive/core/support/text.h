@@ -56,7 +56,8 @@ struct SplitText {
 };
 [[nodiscard]] SplitText string_copy_until_separator(std::string_view list, char separator = ',');
 
-// Like the C library's conversions, these read the number that the text begins with and give 0 when there is none.
+// Like the C library's conversions in the "C" locale, whatever locale is set, these read the number that the text
+// begins with and give 0 when there is none.
 
 [[nodiscard]] uint32_t decimal_value(std::string_view text);
 [[nodiscard]] uint32_t hexadecimal_value(std::string_view text);

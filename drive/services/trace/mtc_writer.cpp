@@ -6,6 +6,7 @@
 #include "drive/services/trace/mtc_conditions.h"
 #include "drive/services/trace/mtc_text.h"
 #include "drive/services/trace/trace_channels.h"
+#include "drive/tables/number_text.h"
 
 namespace krx {
 namespace {
@@ -18,7 +19,7 @@ FixedText<23> number_text(float value) {
     constexpr int kUsualDigits = 6;
     for (int digits = kUsualDigits;; ++digits) {
         FixedText<23> text;
-        format_text(text.tail(), "%.*g", digits, static_cast<double>(value));
+        format_general(text.tail(), value, digits);
         if (nc_text_to_REAL(text.view()) == value || digits == std::numeric_limits<float>::max_digits10) return text;
     }
 }
