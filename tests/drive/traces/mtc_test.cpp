@@ -170,7 +170,7 @@ TEST_F(TraceConfiguration, LoadsTheActiveOneOfAToolsDocument) {
     ASSERT_THAT(load_text(R"(<?xml version="1.0"?>
         <Trace>
           <Configuration Type="PV" Active="true"><Channels><Other/></Channels></Configuration>
-          <Configuration Active="TRUE" Type="PARID">
+          <Configuration Active="TRUE" Type="ParId">
             <Sampling TracingTime="2"></Sampling>
             <Channels>
               <Channel Traced="false" NcObject="Nobody" ID="1" />
@@ -208,6 +208,7 @@ TEST_F(TraceConfiguration, ABadDocumentChangesNothing) {
         {"<Trace><Configuration Type='PV'/></Trace>", {32420}},
         {"<Trace><Configuration Type='PARID' Active='false'/></Trace>", {32421}},
         {in_configuration("</Configuration><Configuration Type='PARID' Active='true'>"), {32422}},
+        {in_configuration("</Configuration><Configuration Type='parid' Active='true'>"), {32422}},
         {in_configuration("<Sampling><Trigger NcObject='axis1'/></Sampling>"), {32423}},
         {in_configuration("<Sampling><Trigger Condition='ncON'/></Sampling>"), {32424}},
         {with_channels("<Channel Traced='True' NcObject='Axis' ID='1'/>"), {32425}},
