@@ -30,7 +30,8 @@ public:
     void number(std::string_view name, uint32_t value);
     /// As "%.8g", whatever the locale.
     void real(std::string_view name, float value);
-    /// For numbers and dates: the value must need no escaping.
+    /// For integers and dates: the value must need no escaping. A real number goes through `real`, which no locale
+    /// changes.
     [[gnu::format(printf, 3, 4)]] void formatted(std::string_view name, const char* format, ...);
 
     /// False once memory has run out.
