@@ -1,5 +1,6 @@
 // demo OUT_FOLDER [SCENE...]: plays the scenes, or the named ones, and lists the files that they leave.
 #include <algorithm>
+#include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <set>
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
         std::fputs("Usage: demo OUT_FOLDER [SCENE...]\n", stderr);
         return 2;
     }
+    // As a program that hosts the modules would: the files that they leave must not change with it.
+    std::setlocale(LC_ALL, "");
     try {
         demo::play_all(argv[1], {argv + 2, argv + argc});
     } catch (const std::exception& error) {

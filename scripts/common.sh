@@ -24,6 +24,22 @@ need_packages() {
         die "Could not install these Debian packages. Please install them and try again: ${missing[*]}"
 }
 
+# Generates the given UTF-8 locales, such as de_DE.UTF-8, where they are missing.
+need_locales() {
+    local locale as_root=()
+    ((EUID == 0)) || as_root=(sudo)
+    for locale in "$@"; do
+        [[ $(LC_ALL=$locale locale charmap 2>/dev/null) == UTF-8 ]] && continue
+        need_packages locales
+        echo "Generating the locale $locale"
+        "${as_root[@]}" localedef -i "${locale%%.*}" -c -f UTF-8 "$locale" ||
+            die "Could not generate the locale $locale. Please generate it and try again."
+    done
+}
+
+# The locale that writes numbers with a decimal comma, in which some tests and the demo run a second time.
+comma_locale=de_DE.UTF-8
+
 # What building and running the given presets, or the "tests", takes; other words are further packages.
 need_tools() {
     local word packages=(cmake ninja-build qemu-user googletest)
@@ -37,6 +53,7 @@ need_tools() {
     done
     mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
     need_packages "${packages[@]}"
+    [[ " $* " != *" tests "* ]] || need_locales "$comma_locale"
 }
 
 configure() {

@@ -5,9 +5,9 @@
 #include <bit>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "drive/tables/number_text.h"
 #include "drive/tables/t5_date.h"
 
 namespace krx {
@@ -16,7 +16,6 @@ namespace {
 static_assert(std::endian::native == std::endian::little);
 
 constexpr int kRealDigits = 8;
-constexpr size_t kNumberTextMax = 95;
 
 /// The parameters that give the types of a value's numbers: the members of a structure, or the parameter itself.
 std::span<const DrvParId> numbers_of(const par_desc& descriptor, const ParDescTable& table) {
@@ -69,43 +68,29 @@ void format_date(ValueText& value, std::span<const uint8_t> data) {
                       date.month, date.day, date.hour, date.minute, date.second, date.hundredths));
 }
 
-struct ParsedNumber {
-    uint32_t bits;
-    size_t consumed;  ///< 0: the text does not begin with a number.
-};
-
-ParsedNumber parse_number(ParType type, std::string_view text) {
-    // The C library wants a terminated text, and ours may lie in the middle of a document.
-    std::array<char, kNumberTextMax + 1> terminated{};
-    const size_t copied = text.copy(terminated.data(), kNumberTextMax);
-    const char* const start = terminated.data();
-
-    char* end = nullptr;
-    uint32_t bits = 0;
+/// The number that the text begins with, in the bits of its type.
+LeadingNumber<uint32_t> parse_number(ParType type, std::string_view text) {
     if (type == ParType::Real) {
-        bits = std::bit_cast<uint32_t>(static_cast<float>(std::strtod(start, &end)));
-    } else if (text.starts_with("0x") || text.starts_with("0X")) {
-        bits = std::strtoul(start, &end, 16);
-    } else if (type == ParType::Int8 || type == ParType::Int16 || type == ParType::Int32) {
-        bits = static_cast<uint32_t>(std::strtol(start, &end, 10));
-    } else {
-        bits = std::strtoul(start, &end, 10);
+        const LeadingNumber<double> real = leading_double(text);
+        return {std::bit_cast<uint32_t>(static_cast<float>(real.value)), real.length};
     }
-
-    const auto consumed = static_cast<size_t>(end - start);
-    const bool cut_short = consumed == copied && copied < text.size();
-    return {.bits = bits, .consumed = cut_short ? 0 : consumed};
+    if (text.starts_with("0x") || text.starts_with("0X")) return leading_unsigned(text, 16);
+    if (type == ParType::Int8 || type == ParType::Int16 || type == ParType::Int32) {
+        const LeadingNumber<int32_t> number = leading_signed(text, 10);
+        return {static_cast<uint32_t>(number.value), number.length};
+    }
+    return leading_unsigned(text, 10);
 }
 
 WriteValue parse_numbers(std::span<const DrvParId> ids, std::string_view text, const ParDescTable& table) {
     WriteValue value;
     for (const DrvParId id : ids) {
         const ParType type = par_type(id, table);
-        const ParsedNumber number = parse_number(type, text);
-        if (number.consumed == 0) return {.error = NcErrorNumber::TextToValueFailed};
-        std::memcpy(&value.data[value.length], &number.bits, number_size(type));
+        const LeadingNumber<uint32_t> number = parse_number(type, text);
+        if (number.length == 0) return {.error = NcErrorNumber::TextToValueFailed};
+        std::memcpy(&value.data[value.length], &number.value, number_size(type));
         value.length += number_size(type);
-        text.remove_prefix(std::min(number.consumed + 1, text.size()));
+        text.remove_prefix(std::min(number.length + 1, text.size()));
     }
     return value;
 }

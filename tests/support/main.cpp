@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "sim/kernel/controller.h"
+#include "tests/support/locale.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ class SeedReporter : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     testing::InitGoogleMock(&argc, argv);
+    if (!test::set_locale_of_run()) return 1;
     testing::UnitTest::GetInstance()->listeners().Append(new SeedReporter);
     return RUN_ALL_TESTS();
 }

@@ -1,9 +1,9 @@
 // QvTraceConfigLoad: makes a trace object from a stored configuration, member by member in the element's own order.
 #include <cstdio>
-#include <cstdlib>
 
 #include "trace/blocks/FubExecute.h"
 #include "trace/config/ConfigElement.h"
+#include "trace/support/LeadingNumber.h"
 #include "trace/support/Logbook.h"
 
 namespace {
@@ -68,9 +68,9 @@ int32_t ObtainDataPoint(CosyVisitor& visitor, const char* key) {
 std::optional<float> TaskClassOf(std::string_view text) {
     constexpr std::string_view Prefix = "TrcCyclic_";
     if (!text.starts_with(Prefix)) return std::nullopt;
-    const char* const number = text.data() + Prefix.size();
-    if (!IsDigit(*number) || *number == '0') return std::nullopt;
-    return static_cast<float>(std::strtoul(number, nullptr, 10));
+    const std::string_view number = text.substr(Prefix.size());
+    if (number.empty() || !IsDigit(number[0]) || number[0] == '0') return std::nullopt;
+    return static_cast<float>(ReadLeadingUnsigned(number).value);
 }
 
 int32_t ObtainParameter(CosyVisitor& visitor, const char* key) {

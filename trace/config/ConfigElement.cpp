@@ -1,7 +1,8 @@
 #include "trace/config/ConfigElement.h"
 
 #include <charconv>
-#include <cstdlib>
+
+#include "trace/support/LeadingNumber.h"
 
 namespace {
 
@@ -49,13 +50,8 @@ std::optional<Number> ReadNumber(COSY* element, const char* key, const char* typ
     const std::string_view text = ReadText(buffer, element, key, IsEmpty(typeName) ? COSY_LREAL : typeName);
     if (text.empty()) return std::nullopt;
 
-    // What the library has written reads the same in any locale. The C library knows the forms that others write.
-    double value = 0;
-    const auto [stop, error] = std::from_chars(text.begin(), text.end(), value);
-    if (error == std::errc{} && stop == text.end()) return Number{value, true};
-    char* end = nullptr;
-    value = std::strtod(buffer.data(), &end);
-    return Number{value, *end == '\0'};
+    const LeadingNumber<double> number = ReadLeadingDouble(text);
+    return Number{number.value, number.length == text.size()};
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 #include <unordered_map>
 
+#include "trace/support/LeadingNumber.h"
 #include "trace/support/Text.h"
 
 constexpr uint32_t CalculateDjbHash(const char* text) {
@@ -50,6 +50,6 @@ private:
 /// For members that are numbered from 1 behind a prefix: the number less 1, however large; -1 for any other name.
 inline int IndexInName(const char* name, std::string_view prefix) {
     if (!ViewOf(name).starts_with(prefix)) return -1;
-    const long number = std::strtol(name + prefix.size(), nullptr, 10);
-    return number > 0 ? static_cast<int>(number - 1) : -1;
+    const int32_t number = ReadLeadingSigned(ViewOf(name).substr(prefix.size())).value;
+    return number > 0 ? number - 1 : -1;
 }

@@ -27,10 +27,12 @@ std::string CsvPathOf(const std::string& name) {
     return FolderOf(name) + '/' + name;
 }
 
-/// The name comes from outside, and must lead to no other place than the export's own.
+/// The name comes from outside, and must lead to no other place than the export's own. The CSV block cuts the path of
+/// its files to its field, which must still hold the folder and a character of the files' own name.
 bool IsUsableName(const std::string& name) {
+    constexpr size_t PathField = QVTRACE_PATH_SIZE - 1;
     return name.find_first_of("/\\") == std::string::npos && name != "." && name != ".." &&
-           CsvPathOf(name).size() < QVTRACE_PATH_SIZE;
+           FolderOf(name).size() + 1 < PathField;
 }
 
 char FirstCharacterOf(const char* text, char fallback) {

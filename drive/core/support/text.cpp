@@ -4,18 +4,12 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "drive/tables/number_text.h"
 
 namespace krx {
 namespace {
-
-/// The C library wants a terminator, which a view into a document does not have.
-using NumberText = FixedText<127>;
-
-uint32_t unsigned_value(std::string_view text, int base) {
-    return static_cast<uint32_t>(std::strtoul(NumberText(text).c_str(), nullptr, base));
-}
 
 std::string_view without_outer_blanks(std::string_view text) {
     const size_t first = text.find_first_not_of(' ');
@@ -64,11 +58,11 @@ SplitText string_copy_until_separator(std::string_view list, char separator) {
 }
 
 uint32_t decimal_value(std::string_view text) {
-    return unsigned_value(text, 10);
+    return leading_unsigned(text, 10).value;
 }
 
 uint32_t hexadecimal_value(std::string_view text) {
-    return unsigned_value(text, 16);
+    return leading_unsigned(text, 16).value;
 }
 
 uint32_t nc_text_to_ulong(std::string_view text) {
@@ -80,7 +74,7 @@ uint16_t nc_text_to_UINT(std::string_view text) {
 }
 
 float nc_text_to_REAL(std::string_view text) {
-    return static_cast<float>(std::strtod(NumberText(text).c_str(), nullptr));
+    return static_cast<float>(leading_double(text).value);
 }
 
 FixedText<6> nc_version_to_string(uint16_t version) {

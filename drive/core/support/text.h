@@ -17,7 +17,8 @@ namespace krx {
 /// Copies as much of `text` as fits and terminates it. False when the text was cut.
 bool text_string_copy(std::span<char> destination, std::string_view text);
 
-/// printf into `destination`, cut to fit and terminated. False when the text was cut.
+/// printf into `destination`, cut to fit and terminated. False when the text was cut. Real numbers go through
+/// `drive/tables/number_text.h`, since the host program's locale would change what "%f" or "%g" write.
 [[gnu::format(printf, 2, 3)]] bool format_text(std::span<char> destination, const char* format, ...);
 
 /// A terminated text of at most `Capacity` characters; what does not fit is cut off. Also the way to hand a view to a
@@ -56,7 +57,8 @@ struct SplitText {
 };
 [[nodiscard]] SplitText string_copy_until_separator(std::string_view list, char separator = ',');
 
-// Like the C library's conversions, these read the number that the text begins with and give 0 when there is none.
+// Like the C library's conversions in the "C" locale, whatever locale is set, these read the number that the text
+// begins with and give 0 when there is none.
 
 [[nodiscard]] uint32_t decimal_value(std::string_view text);
 [[nodiscard]] uint32_t hexadecimal_value(std::string_view text);

@@ -59,7 +59,7 @@ void VdgMotion_Length_CreateXmlAxisInfo(XmlDocument& xml, const ObjectEntry& ent
     xml.number("SimulationON", axis.simulation.on);
     xml.number("MovementActive", axis.move.kind != NcMoveKind::Standstill);
     xml.formatted("Position", "%" PRId32, axis.monitor.position);
-    xml.formatted("Speed", "%.8g", static_cast<double>(axis.monitor.speed));
+    xml.real("Speed", axis.monitor.speed);
 
     const NcDigitalInputStatus& inputs = axis.digital_inputs.status;
     xml.number("DigInEnable", inputs.enable);

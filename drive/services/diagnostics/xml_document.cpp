@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "drive/core/support/text.h"
+#include "drive/tables/number_text.h"
 
 namespace krx {
 namespace {
@@ -60,6 +61,13 @@ void XmlDocument::text(std::string_view name, std::string_view value, Entities e
 
 void XmlDocument::number(std::string_view name, uint32_t value) {
     formatted(name, "%" PRIu32, value);
+}
+
+void XmlDocument::real(std::string_view name, float value) {
+    constexpr int kDigits = 8;
+    FixedText<23> shown;
+    format_general(shown.tail(), value, kDigits);
+    text(name, shown.view());
 }
 
 void XmlDocument::formatted(std::string_view name, const char* format, ...) {

@@ -28,7 +28,10 @@ public:
 
     void text(std::string_view name, std::string_view value, Entities entities = Entities::Escaped);
     void number(std::string_view name, uint32_t value);
-    /// For numbers and dates: the value must need no escaping.
+    /// As "%.8g", whatever the locale.
+    void real(std::string_view name, float value);
+    /// For integers and dates: the value must need no escaping. A real number goes through `real`, which no locale
+    /// changes.
     [[gnu::format(printf, 3, 4)]] void formatted(std::string_view name, const char* format, ...);
 
     /// False once memory has run out.

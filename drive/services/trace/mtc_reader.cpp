@@ -16,8 +16,13 @@ NcStructHeader* NcObject_for_NcObjectName(const nc_list& manager, std::string_vi
     return record != manager.deployment.end() && record->object != nullptr ? &record->object->header() : nullptr;
 }
 
+/// Both attributes of a configuration are compared in upper case.
 bool is_true(std::string_view value) {
     return nc_strupr(value) == "TRUE";
+}
+
+bool is_parameter_trace(std::string_view type) {
+    return nc_strupr(type) == "PARID";
 }
 
 /// The attributes of the element just opened, for looking up by name.
@@ -54,7 +59,7 @@ std::optional<nc_xml_ctx> init_xml_mutrc_config(nc_xml_ctx xml, err_rec& status)
         const auto type = attributes.text("Type");
         const auto active = attributes.text("Active");
         if (!type || !active) return fail(status, MtcConfigurationInvalid);
-        if (*type != "PARID" || !is_true(*active)) continue;
+        if (!is_parameter_trace(*type) || !is_true(*active)) continue;
         if (chosen) return fail(status, MtcConfigurationRepeated);
         chosen = xml;
     }

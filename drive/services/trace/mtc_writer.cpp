@@ -1,11 +1,11 @@
 // Writes a trace configuration as a ".mtc" text.
 #include <algorithm>
-#include <limits>
 
 #include "drive/core/support/status.h"
 #include "drive/services/trace/mtc_conditions.h"
 #include "drive/services/trace/mtc_text.h"
 #include "drive/services/trace/trace_channels.h"
+#include "drive/tables/number_text.h"
 
 namespace krx {
 namespace {
@@ -13,14 +13,12 @@ namespace {
 constexpr size_t kFixedTextSize = 600;
 constexpr size_t kTextSizePerDataPoint = 100;
 
-/// "%g", with more than its six digits only for a value that would otherwise read back as another.
-FixedText<23> number_text(float value) {
-    constexpr int kUsualDigits = 6;
-    for (int digits = kUsualDigits;; ++digits) {
-        FixedText<23> text;
-        format_text(text.tail(), "%.*g", digits, static_cast<double>(value));
-        if (nc_text_to_REAL(text.view()) == value || digits == std::numeric_limits<float>::max_digits10) return text;
-    }
+/// As "%g": six significant digits.
+FixedText<15> number_text(float value) {
+    constexpr int kDigits = 6;
+    FixedText<15> text;
+    format_general(text.tail(), value, kDigits);
+    return text;
 }
 
 class MtcWriter {

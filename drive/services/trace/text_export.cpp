@@ -10,11 +10,14 @@
 #include "drive/services/trace/channel_block.h"
 #include "drive/services/transfers/date_stamps.h"
 #include "drive/services/transfers/trace_data_header.h"
+#include "drive/tables/number_text.h"
 
 namespace krx {
 namespace {
 
 constexpr double kUsecPerSecond = 1e6;
+constexpr int kValueDecimals = 16;
+constexpr int kTimeDecimals = 6;
 
 /// What the two formats do differently.
 struct Style {
@@ -42,8 +45,8 @@ NumberText ParIdTrace_GetParDatString(ParType type, const uint8_t* value) {
         case ParType::UInt8:
         case ParType::UInt16:
         case ParType::UInt32: format_text(text.tail(), "%" PRIu32 ".0", load_le<uint32_t>(value)); break;
-        case ParType::Real: format_text(text.tail(), "%.16f", static_cast<double>(load_le<float>(value))); break;
-        case ParType::LongReal: format_text(text.tail(), "%.16f", load_le<double>(value)); break;
+        case ParType::Real: format_fixed(text.tail(), load_le<float>(value), kValueDecimals); break;
+        case ParType::LongReal: format_fixed(text.tail(), load_le<double>(value), kValueDecimals); break;
         default: text.append("000000"); break;
     }
     return text;
@@ -132,7 +135,7 @@ FixedText<63> time_text(const ChannelBlock& block, uint32_t zero, uint32_t row) 
     const double usec = std::round(start_usec + row * (head.sampling_time * kUsecPerSecond));
     FixedText<63> text;
     // Rounded beforehand, and with 0 added, the time 0 never shows as "-0.000000".
-    format_text(text.tail(), "%.6f", usec / kUsecPerSecond + 0.0);
+    format_fixed(text.tail(), usec / kUsecPerSecond + 0.0, kTimeDecimals);
     return text;
 }
 

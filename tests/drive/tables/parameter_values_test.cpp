@@ -143,6 +143,7 @@ TEST(Values, AreParsedAsTheCLibraryWouldButOnlyWithinTheirText) {
     EXPECT_THAT(written(6, std::string_view("1234").substr(0, 2)), ElementsAre(12, 0));
     EXPECT_THAT(written(10, std::string_view("abcd").substr(0, 2)), ElementsAre('a', 'b', 0, 0));
     EXPECT_THAT(written(10, "abcdef"), ElementsAre('a', 'b', 'c', 'd'));
+    EXPECT_THAT(written(4, std::string(200, '0') + "1"), ElementsAre(1, 0, 0, 0));
 }
 
 TEST(Values, ThatCannotBeParsedAreRefused) {
@@ -151,17 +152,8 @@ TEST(Values, ThatCannotBeParsedAreRefused) {
         std::string text;
         int error;
     } cases[] = {
-        {4, "", 32064},
-        {4, "fast", 32064},
-        {7, " ", 32064},
-        {8, "-", 32064},
-        {12, "7", 32064},
-        {12, "7 x", 32064},
-        {9, "1", 32064},
-        {17, "1", 32064},
-        {21, "1 2", 32064},
-        {99, "1", 32067},
-        {4, std::string(200, '0') + "1", 32064},
+        {4, "", 32064},     {4, "fast", 32064}, {7, " ", 32064},  {8, "-", 32064},    {12, "7", 32064},
+        {12, "7 x", 32064}, {9, "1", 32064},    {17, "1", 32064}, {21, "1 2", 32064}, {99, "1", 32067},
     };
     for (const auto& [id, text, error] : cases) {
         EXPECT_EQ(static_cast<int>(convert_text_to_wr_dat(DrvParId{id}, text, kTable).error), error) << id << text;

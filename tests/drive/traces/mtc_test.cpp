@@ -88,8 +88,8 @@ TEST_F(TraceConfiguration, LoadsBackUnchanged) {
     for (uint16_t i = 0; i < 100; ++i) points.push_back({i % 3 ? axis(2) : virtual_axis(1), uint16_t(60000 + i)});
     uint16_t type = 0;
     for (const uint8_t condition : {20, 24, 30, 34, 40, 44, 50, 54}) {
-        configure(points).delay = -1.0F / 3;
-        trigger_on({axis(1), 92}, condition, 1234567, 1.17549435e-38F);
+        configure(points).delay = -0.125F;
+        trigger_on({axis(1), 92}, condition, 123456, 1.5e-38F);
         const std::vector<uint8_t> saved = config_bytes();
         type ^= 1;
         ASSERT_THAT(save(type), IsEmpty());
@@ -99,6 +99,27 @@ TEST_F(TraceConfiguration, LoadsBackUnchanged) {
         EXPECT_EQ(config_bytes(), saved);
     }
     EXPECT_EQ(trace()->data_object.ident, plant.modules().find("cfg")->ident);
+}
+
+TEST_F(TraceConfiguration, WritesNumbersWithSixDigitsAndReadsLongerOnes) {
+    krx::NcTraceConfig& config = configure({{axis(1), 1}});
+    config.delay = -1.0F / 3;
+    config.network_trigger_delay = 1e-5F;
+    trigger_on({axis(1), 1}, 40, 1234567, 1.17549435e-38F);
+    ASSERT_THAT(save(), IsEmpty());
+    EXPECT_THAT(file("cfg.mtc"),
+                HasSubstr("<Trigger Delay=\"-0.333333\" Threshold=\"1.23457e+06\" Window=\"1.17549e-38\" "
+                          "Condition=\"ncABOVE_WINDOW\" NetTriggerDelay=\"1e-05\""));
+
+    ASSERT_THAT(load_text(in_configuration("<Sampling SamplingTime='0.00200000009' TracingTime='  +1.5e1s'>"
+                                           "<Trigger Delay='-0.333333343' Threshold='1234567' Window='1.17549435e-38'/>"
+                                           "</Sampling><Channels/>")),
+                IsEmpty());
+    EXPECT_EQ(config.sampling_time, 0.002F);
+    EXPECT_EQ(config.recording_time, 15.0F);
+    EXPECT_EQ(config.delay, -1.0F / 3);
+    EXPECT_EQ(config.trigger.threshold, 1234567.0F);
+    EXPECT_EQ(config.trigger.window, 1.17549435e-38F);
 }
 
 TEST_F(TraceConfiguration, TheLongestNamesAndNumbersFitTheBuffer) {
@@ -149,7 +170,7 @@ TEST_F(TraceConfiguration, LoadsTheActiveOneOfAToolsDocument) {
     ASSERT_THAT(load_text(R"(<?xml version="1.0"?>
         <Trace>
           <Configuration Type="PV" Active="true"><Channels><Other/></Channels></Configuration>
-          <Configuration Active="TRUE" Type="PARID">
+          <Configuration Active="TRUE" Type="ParId">
             <Sampling TracingTime="2"></Sampling>
             <Channels>
               <Channel Traced="false" NcObject="Nobody" ID="1" />
@@ -187,6 +208,7 @@ TEST_F(TraceConfiguration, ABadDocumentChangesNothing) {
         {"<Trace><Configuration Type='PV'/></Trace>", {32420}},
         {"<Trace><Configuration Type='PARID' Active='false'/></Trace>", {32421}},
         {in_configuration("</Configuration><Configuration Type='PARID' Active='true'>"), {32422}},
+        {in_configuration("</Configuration><Configuration Type='parid' Active='true'>"), {32422}},
         {in_configuration("<Sampling><Trigger NcObject='axis1'/></Sampling>"), {32423}},
         {in_configuration("<Sampling><Trigger Condition='ncON'/></Sampling>"), {32424}},
         {with_channels("<Channel Traced='True' NcObject='Axis' ID='1'/>"), {32425}},

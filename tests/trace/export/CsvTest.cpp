@@ -1,6 +1,7 @@
 // The CSV files: their cells, their bytes, and what happens when the file system or the caller does not play along.
 #include <algorithm>
 #include <bit>
+#include <clocale>
 #include <cmath>
 #include <random>
 
@@ -35,19 +36,25 @@ TEST(CsvCells, ShowAValueByItsType) {
 }
 
 TEST(CsvCells, ReadLikePrintfs) {
+    const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    ASSERT_NE(cLocale, locale_t{});
     std::mt19937_64 random(1);
     for (int round = 0; round < 3000; ++round) {
         const uint64_t bits = random();
         const int64_t usecs = static_cast<int64_t>(bits) >> (14 + round % 50);
         char expected[100];
+        // printf's text in the "C" locale, whatever locale the run has set.
+        const locale_t before = uselocale(cLocale);
         std::snprintf(expected, sizeof expected, "%.8g,%.15g,%f\r\n", std::bit_cast<float>(static_cast<uint32_t>(bits)),
                       std::bit_cast<double>(bits), static_cast<double>(usecs) / 1e6);
+        uselocale(before);
         CsvLine line({});
         line.value(8, &bits);
         line.value(14, &bits);
         line.seconds(usecs);
         ASSERT_EQ(line.finish(), expected);
     }
+    freelocale(cLocale);
 }
 
 TEST(CsvFormats, KeepSeparatorAndDecimalMarkApart) {

@@ -229,20 +229,29 @@ TEST_F(SaveData, TakesTheDefaultForAnArgumentThatIsNoText) {
     }
 }
 
-TEST_F(SaveData, RefusesANameThatLeadsElsewhereOrDoesNotFit) {
+TEST_F(SaveData, RefusesANameThatLeadsElsewhere) {
     recordNow({"real"}, 0.002F);
     files().write(Device, "tmp/kept", "");
-    for (const std::string& name : std::vector<std::string>{"../x", "a/b", "a\\b", ".", "..", std::string(62, 'n')}) {
+    // With 123 characters, "tmp/" and the name and "/" fill the CSV block's file name: the files would lie outside.
+    for (const std::string& name : std::vector<std::string>{"../x", "a/b", "a\\b", ".", "..", std::string(123, 'n')}) {
         ASSERT_EQ(set("RecordedDataName", name), 0U);
         EXPECT_EQ(invoke("SaveData"), 0x81600002U) << name;
         EXPECT_EQ(outcome(), 0x81600002U);
     }
     EXPECT_THAT(files().list(Device), ElementsAre("tmp/", "tmp/kept"));
+}
 
-    const std::string longest(61, 'n');
-    ASSERT_EQ(set("RecordedDataName", longest), 0U);
-    EXPECT_EQ(save(), 0x41600000U);
-    EXPECT_THAT(tar("-tzf", longest + ".tar.gz"), HasSubstr("/" + longest + "_001.csv"));
+TEST_F(SaveData, CutsTheCsvFileNamesOfALongNameTo128Characters) {
+    recordNow({"real"}, 0.002F);
+    const std::pair<size_t, size_t> cases[] = {{61, 61}, {62, 61}, {122, 1}};
+    for (const auto& [length, kept] : cases) {
+        const std::string name(length, 'n');
+        ASSERT_EQ(set("RecordedDataName", name), 0U);
+        EXPECT_EQ(save(), 0x41600000U) << length;
+        const std::string csv(kept, 'n');
+        EXPECT_EQ(tar("-tzf", name + ".tar.gz"), "./\n./" + csv + ".csv\n./" + csv + "_001.csv\n") << length;
+        EXPECT_THAT(files().list(Device), testing::Contains(name + "_wq.csv"));
+    }
 }
 
 TEST_F(SaveData, ExcludesResetAndAnotherExportButNoRead) {
