@@ -119,6 +119,21 @@ TEST_F(ParameterSequences, ASequenceThatOutlastsARestartOfTheNetworkStillEnds) {
     EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(1, 0));
 }
 
+TEST_F(ParameterSequences, AStartThatARestartOfTheNetworkCancelsEndsFailed) {
+    download(axis_, counting(3), 1);
+    NcDataBlockRequest request{.index = 1};
+    ASSERT_EQ(start(axis_, kStart, &request), 0);
+    ASSERT_EQ(act(axis_, 403, 512), 0);  // Before the start's first step.
+    await_end(plant, request);
+    EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(0, 1));
+    EXPECT_THAT(drive().written_ids(), testing::Not(Contains(752)));
+
+    plant.await([&] { return axis_->network.initialised != 0; }, 10s);
+    ASSERT_EQ(start(axis_, kStart, &request), 0);
+    await_end(plant, request);
+    EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(1, 0));
+}
+
 TEST_F(ParameterSequences, ASecondStartIsRefusedForAsLongAsTheFirstRuns) {
     const Records records = counting(100);
     download(axis_, records, 2);
