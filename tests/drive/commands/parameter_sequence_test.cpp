@@ -180,10 +180,10 @@ TEST_F(ParameterSequences, TheEndOfADownloadThatIsLateLeavesTheNextStartBusy) {
     const krx::NcObj& module = axis.drive->module(axis.channel);
 
     bool stop = false;
-    bool release = false;  // The case has been seen.
+    bool seen = false;  // The late end has been brought about once.
     const RtkIdent holder = plant.spawn("holder", 20, [&] {
         while (!stop) {
-            const bool armed_not_handed_back = !release && transfer.type != krx::NcTransferType::None &&
+            const bool armed_not_handed_back = !seen && transfer.type != krx::NcTransferType::None &&
                                                transfer.sequence_armed != 0 &&
                                                module.hprio.step<krx::HandOver>() != krx::HandOver::Done;
             if (!armed_not_handed_back) {
@@ -191,7 +191,7 @@ TEST_F(ParameterSequences, TheEndOfADownloadThatIsLateLeavesTheNextStartBusy) {
                 continue;
             }
             // The idle task, which runs below, cannot go on meanwhile.
-            for (int turn = 0; turn < 1000 && !release; ++turn) sim::spend(100us);
+            for (int turn = 0; turn < 1000 && !seen; ++turn) sim::spend(100us);
         }
     });
 
@@ -199,7 +199,7 @@ TEST_F(ParameterSequences, TheEndOfADownloadThatIsLateLeavesTheNextStartBusy) {
     NcDataBlockRequest both = request_of(shorter, 6);
     NcDataBlockRequest next{.index = 5};
     NcDataBlockRequest third{.index = 5};
-    for (int round = 0; round < 40 && !release; ++round) {
+    for (int round = 0; round < 40 && !seen; ++round) {
         both = request_of(shorter, 6);
         ASSERT_EQ(start(axis_, kDownloadAndStart, &both), 0);
         // While the idle task is held, the sequence ends before the transfer does.
@@ -212,7 +212,7 @@ TEST_F(ParameterSequences, TheEndOfADownloadThatIsLateLeavesTheNextStartBusy) {
             continue;
         }
         ASSERT_EQ(start(axis_, kStart, &next), 0);
-        release = true;
+        seen = true;
         plant.await([&] { return transfer.type == krx::NcTransferType::None; }, 5s);
         EXPECT_EQ(both.done, 1);
         finish(axis_);
@@ -223,7 +223,7 @@ TEST_F(ParameterSequences, TheEndOfADownloadThatIsLateLeavesTheNextStartBusy) {
     }
     stop = true;
     plant.join(holder);
-    ASSERT_TRUE(release) << "the idle task was never held between the start of a sequence and the end of its transfer";
+    ASSERT_TRUE(seen) << "the idle task was never held between the start of a sequence and the end of its transfer";
     EXPECT_EQ(drive().parameters().get<int32_t>(119), 100);
     EXPECT_THAT(take_errors(axis_), IsEmpty());
 }
