@@ -60,11 +60,13 @@ bool test_and_trace(NcObj& object, Slot& slot, NetTraceCode code) {
     return waiting;
 }
 
-/// The start of a sequence that is cancelled would otherwise keep every later one from starting.
+/// A start of a sequence that is cancelled has failed: its application would otherwise wait for an end that never
+/// comes, and the busy byte would keep every later start out.
 void give_back_sequence(NcObj& object) {
-    if (object.command.queued() && object.command.code == NcCmdCode::InitParameterSequence) {
-        object.work.transfer.sequence_busy = 0;
-    }
+    if (!object.command.queued() || object.command.code != NcCmdCode::InitParameterSequence) return;
+    NcTransferDescriptor& transfer = object.work.transfer;
+    if (transfer.sequence != nullptr) transfer.sequence->error = 1;
+    transfer.sequence_busy = 0;
 }
 
 }  // namespace

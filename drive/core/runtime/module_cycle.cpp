@@ -89,8 +89,13 @@ void end_transfer(NcTransferDescriptor& transfer, bool failed) {
     } else if (failed && transfer.request != nullptr) {
         transfer.request->error = 1;
     }
-    // Nothing else would end the watch over a sequence that was never started.
-    if (transfer.command_par_id != DrvParId::None && transfer.sequence_armed == 0) transfer.sequence_busy = 0;
+    // A download that failed never started its sequence, and nothing else would give its busy byte back. One that
+    // succeeded has handed the byte to the watch, which may already have ended the sequence and seen the next one
+    // started.
+    if (failed && transfer.command_par_id != DrvParId::None && transfer.sequence == transfer.request &&
+        transfer.sequence_armed == 0) {
+        transfer.sequence_busy = 0;
+    }
     transfer.cam_parallel = 0;
     transfer.type = NcTransferType::None;
 }

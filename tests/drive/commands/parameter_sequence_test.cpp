@@ -119,6 +119,21 @@ TEST_F(ParameterSequences, ASequenceThatOutlastsARestartOfTheNetworkStillEnds) {
     EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(1, 0));
 }
 
+TEST_F(ParameterSequences, AStartThatARestartOfTheNetworkCancelsEndsFailed) {
+    download(axis_, counting(3), 1);
+    NcDataBlockRequest request{.index = 1};
+    ASSERT_EQ(start(axis_, kStart, &request), 0);
+    ASSERT_EQ(act(axis_, 403, 512), 0);  // Before the start's first step.
+    await_end(plant, request);
+    EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(0, 1));
+    EXPECT_THAT(drive().written_ids(), testing::Not(Contains(752)));
+
+    plant.await([&] { return axis_->network.initialised != 0; }, 10s);
+    ASSERT_EQ(start(axis_, kStart, &request), 0);
+    await_end(plant, request);
+    EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(1, 0));
+}
+
 TEST_F(ParameterSequences, ASecondStartIsRefusedForAsLongAsTheFirstRuns) {
     const Records records = counting(100);
     download(axis_, records, 2);
@@ -151,6 +166,65 @@ TEST_F(ParameterSequences, ASecondStartIsRefusedForAsLongAsTheFirstRuns) {
     ASSERT_EQ(start(axis_, kStart, &second), 0);
     await_end(plant, second);
     EXPECT_EQ(second.sequence_ended, 1);
+    EXPECT_THAT(take_errors(axis_), IsEmpty());
+}
+
+// The idle task may be held up between starting the sequence and giving the transfer back, for as long as the tasks
+// above it run. When the sequence has ended by then and the application has started the next one, the end of the
+// transfer must leave the new start's busy byte alone.
+TEST_F(ParameterSequences, TheEndOfADownloadThatIsLateLeavesTheNextStartBusy) {
+    const Records longer = counting(100);
+    download(axis_, longer, 5);
+    const krx::NcObj& axis = object_of(axis_);
+    const krx::NcTransferDescriptor& transfer = axis.work.transfer;
+    const krx::NcObj& module = axis.drive->module(axis.channel);
+
+    bool stop = false;
+    bool seen = false;  // The late end has been brought about once.
+    const RtkIdent holder = plant.spawn("holder", 20, [&] {
+        while (!stop) {
+            const bool armed_not_handed_back = !seen && transfer.type != krx::NcTransferType::None &&
+                                               transfer.sequence_armed != 0 &&
+                                               module.hprio.step<krx::HandOver>() != krx::HandOver::Done;
+            if (!armed_not_handed_back) {
+                RtkSleepTaskUsec(transfer.type != krx::NcTransferType::None ? 1 : 1000);
+                continue;
+            }
+            // The idle task, which runs below, cannot go on meanwhile.
+            for (int turn = 0; turn < 1000 && !seen; ++turn) sim::spend(100us);
+        }
+    });
+
+    const Records shorter = counting(1);
+    NcDataBlockRequest both = request_of(shorter, 6);
+    NcDataBlockRequest next{.index = 5};
+    NcDataBlockRequest third{.index = 5};
+    for (int round = 0; round < 40 && !seen; ++round) {
+        both = request_of(shorter, 6);
+        ASSERT_EQ(start(axis_, kDownloadAndStart, &both), 0);
+        // While the idle task is held, the sequence ends before the transfer does.
+        plant.await(
+            [&] { return both.sequence_ended != 0 || transfer.type == krx::NcTransferType::None || both.error != 0; },
+            5s);
+        if (both.sequence_ended == 0 || transfer.type == krx::NcTransferType::None) {
+            plant.await([&] { return transfer.type == krx::NcTransferType::None; }, 5s);
+            await_end(plant, both);
+            continue;
+        }
+        ASSERT_EQ(start(axis_, kStart, &next), 0);
+        seen = true;
+        plant.await([&] { return transfer.type == krx::NcTransferType::None; }, 5s);
+        EXPECT_EQ(both.done, 1);
+        finish(axis_);
+        ASSERT_EQ(next.sequence_ended, 0);
+        EXPECT_EQ(start(axis_, kStart, &third), 1) << "while the second sequence runs";
+        await_end(plant, next);
+        EXPECT_EQ(std::tuple(next.sequence_ended, next.error), std::tuple(1, 0));
+    }
+    stop = true;
+    plant.join(holder);
+    ASSERT_TRUE(seen) << "the idle task was never held between the start of a sequence and the end of its transfer";
+    EXPECT_EQ(drive().parameters().get<int32_t>(119), 100);
     EXPECT_THAT(take_errors(axis_), IsEmpty());
 }
 
