@@ -123,10 +123,14 @@ TEST_F(ConfigurationTest, NodeListEndsAtItsFirstZeroOrWhenItIsFull) {
 TEST_F(ConfigurationTest, AnInterfaceNameMayFillItsWholeField) {
     const std::string name(32, 'x');
     plant.add_network({.name = name});
+    // The field behind the name does not begin with a zero, so only a terminated copy names the interface.
+    plant.project.configuration.powerlink.back().mode = 1;
     plant.boot({.drives = 1});
 
     EXPECT_EQ(axis(1).network.initialised, 1);
     EXPECT_EQ(krx::text_in(manager().plk_interfaces[0].name), name);
+    // The station is found under its name too, so that the drive enters the hardware tree.
+    EXPECT_THAT(plant.driver().tree.stations[plant.network().station_name(1)], testing::Not(IsEmpty()));
     EXPECT_THAT(log_texts(), IsEmpty());
 }
 
