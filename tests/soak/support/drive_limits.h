@@ -1,0 +1,41 @@
+// How long the drive manager's jobs may take on one drive: built from the time-outs that the manager derives for the
+// drive's parameter channels, and from the number of requests that a job makes.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+
+#include "drive/core/model/nc_list.h"
+#include "sim/kernel/clock.h"
+
+namespace soak::limits {
+
+using namespace std::chrono_literals;
+
+/// The platform tick in which a POWERLINK drive's acyclic time-out counts.
+inline constexpr sim::Duration kTick = 10ms;
+
+/// On top of every limit: the steps between two requests, and the cycles in which an end becomes visible.
+inline constexpr sim::Duration kMargin = 50ms;
+
+/// Commands of one channel take turns at its one cyclic parameter channel: three objects, each with a normal and a
+/// high-priority slot.
+inline constexpr unsigned kCommandsPerChannel = 6;
+
+/// One request over the cyclic parameter channel: it counts as unanswered one cycle after its time-out count, and
+/// the command's next step sends in the cycle after that.
+inline sim::Duration cyclic_request(const krx::NcMod& drive) {
+    return std::chrono::microseconds(uint64_t{drive.timing.cycle} * (drive.timing.cyclic_timeout + 2U));
+}
+
+/// One request over the acyclic channel with its repetitions: each try waits out the time-out and a tick.
+inline sim::Duration acyclic_request(const krx::NcMod& drive, unsigned repetitions = 3) {
+    return (repetitions + 1) * (drive.acyclic.timeout + 1) * kTick;
+}
+
+/// A command of at most `requests` requests, while the other commands of its channel may run too.
+inline sim::Duration command(const krx::NcMod& drive, unsigned requests) {
+    return kCommandsPerChannel * requests * cyclic_request(drive) + kMargin;
+}
+
+}  // namespace soak::limits
