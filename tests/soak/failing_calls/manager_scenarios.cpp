@@ -23,9 +23,6 @@ using test::DriveRig;
 constexpr const char* kDevice = "DATA";
 constexpr uint16_t kCycles = 1704;  ///< A parameter by which a simulated drive counts its cycles.
 
-/// The longest list that a command sends.
-constexpr unsigned kList = krx::ParameterList::kCapacity;
-
 /// The start-up of the drives, or a re-initialisation: the longest waits that it states (45 s for the cyclic
 /// communication, 150 s for the drive's system parameters, 90 s for burning a system module) one after the other, with
 /// room for the requests between them.
@@ -34,15 +31,8 @@ constexpr sim::Duration kStartUp = 600s;
 /// A simulated drive homes in 20 ms; this is fifty times as long.
 constexpr sim::Duration kHomingMotion = 1s;
 
-/// A data block of this size: its index, its block parameter (written again after a refusal) and its segments.
-unsigned block_requests(size_t bytes) {
-    constexpr size_t kSegment = 252;
-    return 2 + 3 + static_cast<unsigned>((bytes + kSegment - 1) / kSegment);
-}
-
-/// A drive's part of a multi-axis trace: setting up ten parameters, the start, polls of its status and the upload of
-/// a short recording in a few segments.
-constexpr unsigned kTraceRequestsPerDrive = 32;
+using soak::limits::block_requests;
+using soak::limits::kTraceRequestsPerDrive;
 
 class ManagerScenario : public Scenario {
 public:
@@ -158,10 +148,12 @@ public:
         return report(axes, stated);
     }
 
-    /// A drive that has failed to start is started again by the manager itself. An INIT that has failed stays
-    /// failed: the manager's FIFOs and critical sections outlive it, and a new load refuses to start beside them.
+    /// A drive that has failed to start is started again by the manager itself, unless its set-up in the INIT has
+    /// failed: such a drive is never started. An INIT that has failed stays failed: the manager's FIFOs and critical
+    /// sections outlive it, and a new load refuses to start beside them.
     std::optional<std::string> again(Stated& stated) override {
-        if (!started_) return std::nullopt;
+        const auto never_started = [&](uint8_t node) { return rig_.drive_record(node).init_error.failed(); };
+        if (!started_ || never_started(1) || never_started(2)) return std::nullopt;
         const std::array axes{rig_.use_axis(1), rig_.use_axis(2)};
         soak::await_end(plant(), "the re-initialisation", "both drives", kStartUp, [&] {
             return std::ranges::all_of(axes, [](const motion::Axis& axis) { return axis->network.initialised != 0; });
@@ -196,14 +188,14 @@ private:
         const krx::NcMod& drive = drive_of(axis);
         const std::string on = "axis 2";
         // The homing and the movement each initialise their parameter group before the start.
-        const sim::Duration homing = soak::limits::command(drive, kList + 1);
-        const sim::Duration moving = soak::limits::command(drive, kList + 2);
+        const sim::Duration homing = soak::limits::command(drive, soak::limits::kHoming);
+        const sim::Duration moving = soak::limits::command(drive, soak::limits::kMovement);
         // Twice the time of the way at the commanded speed, for the ramps.
         const auto way = std::chrono::duration_cast<sim::Duration>(
             2 * std::chrono::duration<float>(std::abs(static_cast<float>(kTarget - kHome)) / kSpeed));
         const bool moved =
-            act_on(axis, "global init", on, 4, 512, soak::limits::command(drive, 7 * kList), stated) &&
-            act_on(axis, "switching on", on, 105, 258, soak::limits::command(drive, 2 * kList + 1), stated) &&
+            act_on(axis, "global init", on, 4, 512, soak::limits::command(drive, soak::limits::kGlobalInit), stated) &&
+            act_on(axis, "switching on", on, 105, 258, soak::limits::command(drive, soak::limits::kSwitchOn), stated) &&
             issue(
                 "homing", on, homing, [&] { return axis.home(kHome); }, stated) &&
             settle(
@@ -315,9 +307,8 @@ private:
     bool finished(Stated& stated) {
         const krx::nc_list& record = rig_.manager();
         const krx::NcTraceConfig& config = trace()->config;
-        const sim::Duration recording = std::chrono::duration_cast<sim::Duration>(
-            std::chrono::duration<float>(config.recording_time + config.sampling_time));
-        soak::await_end(plant(), "the trace", "the trace object", recording + requests(),
+        soak::await_end(plant(), "the trace", "the trace object",
+                        soak::limits::recording(config.recording_time, config.sampling_time) + requests(),
                         [&] { return record.multi_axis_trace.running == nullptr; });
         const size_t before = stated.size();
         note_errors(trace(), "trace", stated);

@@ -115,9 +115,10 @@ private:
             block(&instance);
             return instance.Done || instance.Error;
         });
+        const Code status = test::code(instance.StatusID);
         instance.Execute = 0;
         rig_.controller.call_in(1, [&] { block(&instance); });
-        return test::code(instance.StatusID);
+        return status;
     }
 
     std::string record(Stated& stated) {

@@ -38,4 +38,29 @@ inline sim::Duration command(const krx::NcMod& drive, unsigned requests) {
     return kCommandsPerChannel * requests * cyclic_request(drive) + kMargin;
 }
 
+/// The longest list that a command sends.
+inline constexpr unsigned kList = krx::ParameterList::kCapacity;
+
+// The number of requests of the everyday axis commands: the parameter groups that each initialises, and its own.
+inline constexpr unsigned kGlobalInit = 7 * kList;
+inline constexpr unsigned kSwitchOn = 2 * kList + 1;  ///< The controller group comes in two lists.
+inline constexpr unsigned kHoming = kList + 1;
+inline constexpr unsigned kMovement = kList + 2;  ///< With the target's mode.
+inline constexpr unsigned kService = 2;           ///< A parameter and, for a text, its unit.
+
+/// A data block of this size: its index, its block parameter (written again after a refusal) and its segments.
+inline constexpr unsigned block_requests(size_t bytes) {
+    constexpr size_t kSegment = 252;
+    return 2 + 3 + static_cast<unsigned>((bytes + kSegment - 1) / kSegment);
+}
+
+/// A drive's part of a parameter trace: setting up ten parameters, the start, polls of its status and the upload of
+/// a short recording in a few segments.
+inline constexpr unsigned kTraceRequestsPerDrive = 32;
+
+/// A recording of this length, and a sample more.
+inline sim::Duration recording(float seconds, float sampling) {
+    return std::chrono::duration_cast<sim::Duration>(std::chrono::duration<float>(seconds + sampling));
+}
+
 }  // namespace soak::limits
