@@ -53,13 +53,13 @@ public:
     }
 
     std::string act(Stated& stated) override {
-        if (!started(rig_.open(), stated)) return {};
+        if (!started(rig_.open(), stated)) return note_logbook(stated);
         return record(stated);
     }
 
     /// A library whose INIT has failed is asked again: it counts its start as done only after a success.
     std::optional<std::string> again(Stated& stated) override {
-        if (!module_started_ && !started(rig_.module(), stated)) return std::string{};
+        if (!module_started_ && !started(rig_.module(), stated)) return note_logbook(stated);
         *counting_ = false;
         *count_ = 0;
         return record(stated);
@@ -121,7 +121,21 @@ private:
         return status;
     }
 
+    /// The recording and what the library has logged meanwhile.
     std::string record(Stated& stated) {
+        std::string result = record_and_export(stated);
+        note_logbook(stated);
+        return result;
+    }
+
+    /// Notes what the library has logged since the last call; "".
+    std::string note_logbook(Stated& stated) {
+        const std::vector<std::string> logged = logbook_lines(rig_.controller, "$diag");
+        for (; logged_ < logged.size(); ++logged_) stated.push_back("logged " + logged[logged_]);
+        return {};
+    }
+
+    std::string record_and_export(Stated& stated) {
         const uint32_t trace = create(stated);
         if (trace == 0) return {};
         if (!configured(trace, stated)) return {};
@@ -141,8 +155,6 @@ private:
             for (const double value : record.values) result += " " + std::to_string(value);
             result += "\n";
         }
-        const std::vector<std::string> logged = logbook_lines(rig_.controller, "$diag");
-        for (; logged_ < logged.size(); ++logged_) stated.push_back("logged " + logged[logged_]);
         recorder->Enable = 0;
         rig_.controller.run_for(10ms);
         return result;
