@@ -171,12 +171,9 @@ private:
     sim::Duration one_request(const Work& work) { return command(work, 1); }
     sim::Duration homing(const Work& work) { return command(work, soak::limits::kHoming); }
     sim::Duration movement(const Work& work) { return command(work, soak::limits::kMovement); }
-    /// A drive that is not in cyclic operation is served over the acyclic channel.
-    sim::Duration service(const Work& work) {
-        return std::max(
-            command(work, soak::limits::kService),
-            soak::limits::kService * soak::limits::acyclic_request(drive_record(work.node)) + soak::limits::kMargin);
-    }
+    /// A drive that is not in cyclic operation is served over the acyclic channel, which the limit of every command
+    /// allows for.
+    sim::Duration service(const Work& work) { return command(work, soak::limits::kService); }
     sim::Duration command(const Work& work, unsigned requests) {
         return soak::limits::command(drive_record(work.node), requests);
     }
@@ -467,7 +464,7 @@ void Day::expect_all_back() {
         return;
     }
     // Each job that is still open ends within its limit, or is named.
-    (void)jobs_.run_until([&] { return jobs_.open() == 0; }, kIdleQueue + 60s);
+    jobs_.await_all();
     soak::tally("jobs that ended in time", jobs_.ended());
 }
 

@@ -33,11 +33,6 @@ inline sim::Duration acyclic_request(const krx::NcMod& drive, unsigned repetitio
     return (repetitions + 1) * (drive.acyclic.timeout + 1) * kTick;
 }
 
-/// A command of at most `requests` requests, while the other commands of its channel may run too.
-inline sim::Duration command(const krx::NcMod& drive, unsigned requests) {
-    return kCommandsPerChannel * requests * cyclic_request(drive) + kMargin;
-}
-
 /// The longest list that a command sends.
 inline constexpr unsigned kList = krx::ParameterList::kCapacity;
 
@@ -47,6 +42,13 @@ inline constexpr unsigned kSwitchOn = 2 * kList + 1;  ///< The controller group 
 inline constexpr unsigned kHoming = kList + 1;
 inline constexpr unsigned kMovement = kList + 2;  ///< With the target's mode.
 inline constexpr unsigned kService = 2;           ///< A parameter and, for a text, its unit.
+
+/// A command of at most `requests` requests, while the other commands of its channel may run too. One of those may
+/// be a request of the service interface, which goes over the acyclic channel while the drive is not in cyclic
+/// operation.
+inline sim::Duration command(const krx::NcMod& drive, unsigned requests) {
+    return kCommandsPerChannel * requests * cyclic_request(drive) + kService * acyclic_request(drive) + kMargin;
+}
 
 /// A data block of this size: its index, its block parameter (written again after a refusal) and its segments.
 inline constexpr unsigned block_requests(size_t bytes) {

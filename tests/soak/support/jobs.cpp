@@ -59,6 +59,14 @@ bool Jobs::run_for(sim::Duration time) {
     return !controller_.run_until([&] { return !all_in_time(); }, time) && all_in_time();
 }
 
+void Jobs::await_all() {
+    sim::Duration longest{};
+    for (const Watched& open : open_) longest = std::max(longest, open.job.started + open.job.limit);
+    const sim::Duration left = longest - controller_.now();
+    (void)controller_.run_until([&] { return !all_in_time() || open_.empty(); }, left + std::chrono::milliseconds(1));
+    (void)all_in_time();
+}
+
 bool Jobs::run_until(const sim::Controller::Condition& condition, sim::Duration limit) {
     bool held = false;
     (void)controller_.run_until(

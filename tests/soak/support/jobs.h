@@ -41,6 +41,9 @@ public:
     bool run_for(sim::Duration time);
     bool run_until(const sim::Controller::Condition& condition, sim::Duration limit);
 
+    /// Runs until every job has ended, each within its limit, or one has not.
+    void await_all();
+
     /// Of those not yet seen to end.
     size_t open() const { return open_.size(); }
     /// How many have been seen to end.
