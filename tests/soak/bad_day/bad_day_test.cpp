@@ -52,9 +52,12 @@ constexpr float kSpeed = 5000;
 constexpr float kSamplingTime = 0.001F;
 constexpr float kMultiAxisRecordingTime = 0.02F;
 
-/// A job of the idle task may wait there for the re-initialisations that the faults have caused: a drive that
-/// answers is started again in a few seconds, and each of the eight may be before it.
-constexpr sim::Duration kIdleQueue = kDrives * 5s;
+/// A drive that has been switched off and on is started again in about six seconds.
+constexpr sim::Duration kDriveRestart = 15s;
+
+/// A job of the idle task may wait there for the re-initialisations that the faults have caused: each of the eight
+/// drives may be started again before it.
+constexpr sim::Duration kIdleQueue = kDrives * kDriveRestart;
 
 /// A simulated drive homes in 20 ms; this is fifty times as long.
 constexpr sim::Duration kHomingMotion = 1s;
