@@ -184,6 +184,15 @@ struct NcObj {
         }
     }
 
+    /// Drops the queued command without running its steps. The caller of the service interface hears of the end
+    /// through the result word alone, so it learns there that the request has failed.
+    void drop_command() {
+        const bool service = command.code == NcCmdCode::Service || command.code == NcCmdCode::ServiceText;
+        if (service && has_axis_struct()) axis().service.result = NcServiceRecord::kFailed;
+        command.pending = 0;
+        command.restart();
+    }
+
     /// The object's bit in the `MotionBits` of its channel.
     uint8_t channel_bit() const { return is_virtual_axis() ? 0x40 : 0x80; }
 

@@ -73,7 +73,7 @@ void enter_reinitialising(NcMod& drive) {
     for (NcChannel& channel : drive.channels) reset_channel(channel);
     // The queues no longer count these commands, so nothing would ever end them.
     for (NcObj& object : drive.axes_and_virtual_axes()) {
-        drop_if_queued(object.command);
+        if (object.command.queued()) object.drop_command();
         drop_if_queued(object.hprio);
     }
     drive.phase.drive_status = false;

@@ -1,6 +1,7 @@
 #include "drive/core/runtime/command_reset.h"
 
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include "drive/core/model/net_trace.h"
@@ -13,17 +14,21 @@ namespace {
 constexpr uint32_t kTracedCodeFactor = 1000;
 
 template <typename Slot>
-void drop(Slot& slot) {
-    slot.pending = 0;
-    slot.restart();
+void drop(NcObj& object, Slot& slot) {
+    if constexpr (std::is_same_v<Slot, CommandSlot<NcCmdCode>>) {
+        object.drop_command();
+    } else {
+        slot.pending = 0;
+        slot.restart();
+    }
 }
 
 /// A command that is claimed but not yet queued is dropped when it arrives.
 template <typename Slot>
-void ResetCommand(Slot& slot) {
+void ResetCommand(NcObj& object, Slot& slot) {
     if (slot.busy == 0) return;
     if (slot.queued()) {
-        drop(slot);
+        drop(object, slot);
     } else {
         slot.pending = kCommandResetRequested;
     }
@@ -37,21 +42,21 @@ void ResetCommandModObj(Slot& slot) {
 
 /// True while the slot must be waited for. One that was given back in place of being queued has nothing more to come.
 template <typename Slot>
-bool TestCommand(Slot& slot) {
+bool TestCommand(NcObj& object, Slot& slot) {
     if ((slot.pending & kCommandResetRequested) == 0) return false;
     if (!slot.queued() && slot.busy != 0) return true;
-    drop(slot);
+    drop(object, slot);
     return false;
 }
 
 template <typename Slot>
-bool TestCommandModObj(Slot& slot) {
-    return (slot.pending & kCommandResetRequested) != 0 ? TestCommand(slot) : slot.pending != 0;
+bool TestCommandModObj(NcObj& object, Slot& slot) {
+    return (slot.pending & kCommandResetRequested) != 0 ? TestCommand(object, slot) : slot.pending != 0;
 }
 
 template <typename Slot>
 bool test_and_trace(NcObj& object, Slot& slot, NetTraceCode code) {
-    const bool waiting = object.has_axis_struct() ? TestCommand(slot) : TestCommandModObj(slot);
+    const bool waiting = object.has_axis_struct() ? TestCommand(object, slot) : TestCommandModObj(object, slot);
     const uint32_t shown = slot.pending + kTracedCodeFactor * static_cast<uint16_t>(slot.code);
     if (std::exchange(slot.traced, shown) != shown && waiting) {
         write_info_net_trace_pardat4B(*object.drive, TraceScope::Drive, object.trace_extra(), object.channel, code,
@@ -76,8 +81,8 @@ void ResetCommandNcMod(NcMod& drive) {
     for (NcObj& object : drive.axes_and_virtual_axes()) {
         give_back_sequence(object);
         if (!object.access.usable) continue;
-        ResetCommand(object.command);
-        ResetCommand(object.hprio);
+        ResetCommand(object, object.command);
+        ResetCommand(object, object.hprio);
     }
     for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel) {
         NcObj& module = drive.module(channel);

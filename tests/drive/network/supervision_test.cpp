@@ -88,6 +88,23 @@ TEST_F(Supervision, BootsADriveThatWasSwitchedOffEachTimeAgain) {
     EXPECT_EQ(plant.dynamic_program_usage().allocations, 0U);
 }
 
+TEST_F(Supervision, EndsAParameterReadThatARestartOfItsDriveDrops) {
+    boot_and_use();
+    const motion::Axis used = use_axis(1);
+    plant.drive(1).power_cycle();
+    await_loss();
+
+    // The drive is not running, but its axis takes the read, just before the restart begins and drops it.
+    const std::atomic<krx::TcNetInitState>& state = drive_record(1).reinit.state;
+    plant.await([&] { return state == krx::TcNetInitState::PostNetworkInit; }, 2s);
+    uint32_t value = 0;
+    ASSERT_EQ(used.read_parameter(krx::DrvParId{1704}, &value), NcIfResult::Ok);
+    await_return();
+    EXPECT_TRUE(plant.run_until([&] { return used.service_ended(); }, 100ms));
+    EXPECT_EQ(used->service.result, krx::NcServiceRecord::kFailed);
+    EXPECT_EQ(drive_record(1).axis(0).command.busy, 0);
+}
+
 TEST_F(Supervision, ForgivesAsManyMissingFramesAsTheLimitAllows) {
     boot_and_use();
     for (int gap = 0; gap < 3; ++gap) {

@@ -1,10 +1,13 @@
 // A bad day in the plant: eight drives take random actions, transfers and recordings while telegrams are lost and
-// late and drives are unplugged and switched off. Once the faults stop, every drive must run again, nothing may stay
-// claimed, and every axis must home and move as on a good day.
+// late and drives are unplugged and switched off. Every job that the day starts must end within its limit. Once the
+// faults stop, every drive must run again and nothing may stay claimed; then all the day's work runs once more, one
+// job after the other, and each must give what it gives on a good day; last, every axis must home and move.
 //
 // The case number seeds both the stand-in's interleaving and the choice of what happens.
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <deque>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -13,6 +16,8 @@
 #include "drive/core/support/text.h"
 #include "sim/services/files.h"
 #include "tests/drive/support/drive_rig.h"
+#include "tests/soak/support/drive_limits.h"
+#include "tests/soak/support/jobs.h"
 #include "tests/soak/support/soak.h"
 
 namespace test {
@@ -43,6 +48,26 @@ constexpr size_t kBlockSize = 700;  ///< Three segments.
 /// Longer than four of the longest delays of telegrams in a row.
 constexpr sim::Duration kSettlingTime = 2s;
 
+constexpr float kSpeed = 5000;
+constexpr float kSamplingTime = 0.001F;
+constexpr float kMultiAxisRecordingTime = 0.02F;
+
+/// A drive that has been switched off and on is started again in about six seconds.
+constexpr sim::Duration kDriveRestart = 15s;
+
+/// A job of the idle task may wait there for the re-initialisations that the faults have caused: each of the eight
+/// drives may be started again before it.
+constexpr sim::Duration kIdleQueue = kDrives * kDriveRestart;
+
+/// A simulated drive homes in 20 ms; this is fifty times as long.
+constexpr sim::Duration kHomingMotion = 1s;
+
+/// The time of a movement over this distance: twice the way at the commanded speed, for the ramps.
+sim::Duration travel(int64_t distance) {
+    return std::chrono::duration_cast<sim::Duration>(
+        2 * std::chrono::duration<float>(static_cast<float>(std::abs(distance)) / kSpeed));
+}
+
 /// What belongs to one drive's axis while the day lasts. The manager keeps pointers into it.
 struct AxisStore {
     uint32_t written = 0;
@@ -52,7 +77,7 @@ struct AxisStore {
 
 class Day {
 public:
-    explicit Day(uint32_t seed) : random_(seed), rig_(config_of(seed)) {}
+    explicit Day(uint32_t seed) : random_(seed), rig_(config_of(seed)), jobs_(rig_.plant) {}
 
     ~Day() { rig_.plant.power_off(); }
 
@@ -61,6 +86,7 @@ public:
     void end_the_faults();
     void expect_all_back();
     void expect_nothing_claimed();
+    void expect_the_work_done_again();
     void expect_every_axis_homes_and_moves();
 
     /// Figures of the interleaving, for scripts/bench.
@@ -70,13 +96,30 @@ public:
     }
 
 private:
-    /// A row of the table of what may happen; each acts on one drive.
+    /// One piece of work on one drive, as the day chose it.
+    struct Work;
+
+    /// A row of the table of what may happen on one drive: work, which is started and watched until it ends, or a
+    /// fault.
     struct Kind {
         std::string_view name;
         uint32_t weight;
-        void (Day::*happen)(uint8_t node);
+        NcIfResult (Day::*start)(const Work& work) = nullptr;
+        /// Of the job that `start` has begun.
+        bool (Day::*ended)(const Work& work) = nullptr;
+        sim::Duration (Day::*limit)(const Work& work) = nullptr;
+        /// Once the job has ended on a good day: what differs from its result there, or "".
+        std::string (Day::*differs)(const Work& work) = nullptr;
+        void (Day::*fault)(uint8_t node) = nullptr;
     };
     static const std::array<Kind, 15> kKinds;
+
+    struct Work {
+        const Kind* kind = nullptr;
+        uint8_t node = 0;
+        int32_t value = 0;                ///< A position, a parameter's value or a recording time in milliseconds.
+        std::array<uint8_t, 2> others{};  ///< The other drives of a multi-axis trace.
+    };
 
     static sim::Config config_of(uint32_t seed) {
         sim::Config config;
@@ -85,29 +128,93 @@ private:
     }
 
     uint32_t between(uint32_t low, uint32_t high) { return std::uniform_int_distribution(low, high)(random_); }
+    int32_t around_zero(uint32_t range) { return static_cast<int32_t>(between(0, 2 * range)) - int32_t(range); }
     sim::ServoDrive& drive(uint8_t node) { return rig_.plant.drive(node); }
     const motion::Axis& axis(uint8_t node) const { return axes_.at(node - 1); }
+    const krx::NcObj& object(uint8_t node) const { return *axis(node).handle()->object; }
+    const krx::NcMod& drive_record(uint8_t node) const { return *object(node).drive; }
+    motion::DriveModule drive_module(uint8_t node) const { return rig_.library().drive_module({.node = node}).value(); }
+    motion::Trace trace() const { return rig_.library().trace().value(); }
     sim::Files& files() { return rig_.plant.service<sim::Files>(); }
     uint8_t any_node() { return static_cast<uint8_t>(between(1, kDrives)); }
+    std::string on(const Work& work) const {
+        return std::string(work.kind->name) + " on drive " + std::to_string(work.node);
+    }
 
-    // Work, as a motion library does it. What a call answers does not matter here: a fault may refuse it.
-    void init(uint8_t node) { (void)axis(node).init(); }
-    void switch_on(uint8_t node) { (void)axis(node).switch_on(); }
-    void switch_off(uint8_t node) { (void)axis(node).switch_off(); }
-    void home(uint8_t node) { (void)axis(node).home(static_cast<int32_t>(between(0, 400)) - 200); }
-    void move(uint8_t node) { (void)axis(node).move(static_cast<int32_t>(between(0, 4000)) - 2000, 5000); }
-    void halt(uint8_t node) { (void)axis(node).halt(); }
-    void read_parameter(uint8_t node) {
-        (void)axis(node).read_parameter(krx::DrvParId{kCycleCounter}, &stores_[node - 1].read);
+    /// The parameters of a piece of work.
+    Work choose(const Kind& kind, uint8_t node);
+
+    // Work, as a motion library does it. What a call answers does not matter on the day: a fault may refuse it.
+    NcIfResult init(const Work& work) { return axis(work.node).init(); }
+    NcIfResult switch_on(const Work& work) { return axis(work.node).switch_on(); }
+    NcIfResult switch_off(const Work& work) { return axis(work.node).switch_off(); }
+    NcIfResult home(const Work& work) { return axis(work.node).home(work.value); }
+    NcIfResult move(const Work& work) { return axis(work.node).move(work.value, kSpeed); }
+    NcIfResult halt(const Work& work) { return axis(work.node).halt(); }
+    NcIfResult read_parameter(const Work& work) {
+        return axis(work.node).read_parameter(krx::DrvParId{kCycleCounter}, &stores_[work.node - 1].read);
     }
-    void write_parameter(uint8_t node) {
-        stores_[node - 1].written = between(0, 1000);
-        (void)axis(node).write_parameter(krx::DrvParId{kPlainValue}, &stores_[node - 1].written);
+    NcIfResult write_parameter(const Work& work) {
+        stores_[work.node - 1].written = static_cast<uint32_t>(work.value);
+        return axis(work.node).write_parameter(krx::DrvParId{kPlainValue}, &stores_[work.node - 1].written);
     }
-    void read_block(uint8_t node);
-    void download_block(uint8_t node);
-    void record_drives(uint8_t node);
-    void record_one_drive(uint8_t node);
+    NcIfResult read_block(const Work& work);
+    NcIfResult download_block(const Work& work);
+    NcIfResult record_drives(const Work& work);
+    NcIfResult record_one_drive(const Work& work);
+
+    // When they end: once the slot of their command is free, and what they hand to the idle task has ended.
+    bool command_ended(const Work& work) { return object(work.node).command.busy == 0; }
+    bool halt_ended(const Work& work) { return object(work.node).hprio.busy == 0; }
+    bool service_ended(const Work& work) { return command_ended(work) && axis(work.node).service_ended(); }
+    bool transfer_ended(const Work& work) {
+        return command_ended(work) && halt_ended(work) &&
+               object(work.node).work.transfer.type == krx::NcTransferType::None;
+    }
+    bool multi_axis_trace_ended(const Work& work);
+    bool drive_trace_ended(const Work& work);
+
+    // Their limits.
+    sim::Duration global_init(const Work& work) { return command(work, soak::limits::kGlobalInit); }
+    sim::Duration switching_on(const Work& work) { return command(work, soak::limits::kSwitchOn); }
+    sim::Duration one_request(const Work& work) { return command(work, 1); }
+    sim::Duration homing(const Work& work) { return command(work, soak::limits::kHoming); }
+    sim::Duration movement(const Work& work) { return command(work, soak::limits::kMovement); }
+    /// A drive that is not in cyclic operation is served over the acyclic channel, which the limit of every command
+    /// allows for.
+    sim::Duration service(const Work& work) { return command(work, soak::limits::kService); }
+    sim::Duration command(const Work& work, unsigned requests) {
+        return soak::limits::command(drive_record(work.node), requests);
+    }
+    sim::Duration block_transfer(const Work& work) {
+        return kIdleQueue +
+               soak::limits::block_requests(kBlockSize) * soak::limits::acyclic_request(drive_record(work.node)) +
+               soak::limits::kMargin;
+    }
+    sim::Duration multi_axis_trace(const Work& work) {
+        return kIdleQueue + soak::limits::recording(kMultiAxisRecordingTime, kSamplingTime) +
+               3 * soak::limits::kTraceRequestsPerDrive * soak::limits::acyclic_request(drive_record(work.node)) +
+               soak::limits::kMargin;
+    }
+    sim::Duration drive_trace(const Work& work) {
+        return kIdleQueue + soak::limits::recording(0.001F * static_cast<float>(work.value), kSamplingTime) +
+               soak::limits::kTraceRequestsPerDrive * soak::limits::acyclic_request(drive_record(work.node)) +
+               soak::limits::kMargin;
+    }
+
+    // What a good day gives.
+    std::string initialised(const Work& work);
+    std::string switched_on(const Work& work);
+    std::string switched_off(const Work& work);
+    std::string homed(const Work& work);
+    std::string moved(const Work& work);
+    std::string halted(const Work& work);
+    std::string read_back(const Work& work);
+    std::string written(const Work& work);
+    std::string block_read(const Work& work);
+    std::string block_downloaded(const Work& work);
+    std::string drives_recorded(const Work& work);
+    std::string drive_recorded(const Work& work);
 
     // Faults.
     void drop_telegrams(uint8_t node);
@@ -124,91 +231,118 @@ private:
     /// Has every axis take an action, trying again while the manager is busy.
     void have_each_axis(std::string_view what, const std::function<NcIfResult(const motion::Axis&)>& action);
     void await_each_axis(std::string_view what, const std::function<bool(const motion::Axis&)>& done);
+    /// Every axis initialised, switched on and homed, as on a good day.
+    void make_ready();
+    /// Starts the work again until the manager takes it, and waits for its end; false after a failure.
+    bool do_again(const Work& work);
 
     std::mt19937 random_;
     std::array<AxisStore, kDrives> stores_{};
     DriveRig rig_;  ///< After the stores, so that it goes first.
+    soak::Jobs jobs_;
     std::vector<motion::Axis> axes_;
     std::array<std::optional<sim::Duration>, kDrives> plug_in_at_{};
+    std::deque<Work> work_;  ///< That the day has started, in its order.
+    sim::Blob block_;
 };
 
 // clang-format off
 const std::array<Day::Kind, 15> Day::kKinds{{
-    {"init",             4, &Day::init},
-    {"switch on",        4, &Day::switch_on},
-    {"switch off",       1, &Day::switch_off},
-    {"home",             4, &Day::home},
-    {"move",             6, &Day::move},
-    {"halt",             2, &Day::halt},
-    {"read parameter",   3, &Day::read_parameter},
-    {"write parameter",  3, &Day::write_parameter},
-    {"read block",       2, &Day::read_block},
-    {"download block",   2, &Day::download_block},
-    {"record drives",    2, &Day::record_drives},
-    {"record one drive", 2, &Day::record_one_drive},
-    {"drop telegrams",   4, &Day::drop_telegrams},
-    {"delay telegrams",  4, &Day::delay_telegrams},
-    {"unplug",           2, &Day::unplug},
+    {"init",             4, &Day::init,             &Day::command_ended,          &Day::global_init,      &Day::initialised},
+    {"switch on",        4, &Day::switch_on,        &Day::command_ended,          &Day::switching_on,     &Day::switched_on},
+    {"switch off",       1, &Day::switch_off,       &Day::command_ended,          &Day::one_request,      &Day::switched_off},
+    {"home",             4, &Day::home,             &Day::command_ended,          &Day::homing,           &Day::homed},
+    {"move",             6, &Day::move,             &Day::command_ended,          &Day::movement,         &Day::moved},
+    {"halt",             2, &Day::halt,             &Day::halt_ended,             &Day::one_request,      &Day::halted},
+    {"read parameter",   3, &Day::read_parameter,   &Day::service_ended,          &Day::service,          &Day::read_back},
+    {"write parameter",  3, &Day::write_parameter,  &Day::service_ended,          &Day::service,          &Day::written},
+    {"read block",       2, &Day::read_block,       &Day::transfer_ended,         &Day::block_transfer,   &Day::block_read},
+    {"download block",   2, &Day::download_block,   &Day::transfer_ended,         &Day::block_transfer,   &Day::block_downloaded},
+    {"record drives",    2, &Day::record_drives,    &Day::multi_axis_trace_ended, &Day::multi_axis_trace, &Day::drives_recorded},
+    {"record one drive", 2, &Day::record_one_drive, &Day::drive_trace_ended,      &Day::drive_trace,      &Day::drive_recorded},
+    {"drop telegrams",   4, nullptr, nullptr, nullptr, nullptr, &Day::drop_telegrams},
+    {"delay telegrams",  4, nullptr, nullptr, nullptr, nullptr, &Day::delay_telegrams},
+    {"unplug",           2, nullptr, nullptr, nullptr, nullptr, &Day::unplug},
 }};
 // clang-format on
 
 void Day::begin() {
     files().add_device(kDevice);
     rig_.plant.boot({.drives = kDrives});
-    const sim::Blob block = [] {
-        sim::Blob bytes(kBlockSize);
-        for (size_t at = 0; at < bytes.size(); ++at) bytes[at] = static_cast<uint8_t>(at * 7 + at / 251);
-        return bytes;
-    }();
+    block_.resize(kBlockSize);
+    for (size_t at = 0; at < block_.size(); ++at) block_[at] = static_cast<uint8_t>(at * 7 + at / 251);
     for (uint8_t node = 1; node <= kDrives; ++node) {
         drive(node).stop_logging();
-        drive(node).parameters().set_bytes(kUserBlock, block, sim::ParameterStore::Index{3, 4});
-        files().write(kDevice, "block" + std::to_string(node), std::string(block.begin(), block.end()));
+        drive(node).parameters().set_bytes(kUserBlock, block_, sim::ParameterStore::Index{3, 4});
+        files().write(kDevice, "block" + std::to_string(node), std::string(block_.begin(), block_.end()));
         axes_.push_back(rig_.use_axis(node));
     }
 }
 
-void Day::read_block(uint8_t node) {
-    krx::NcDataBlockRecord& record = axis(node)->data_block;
+Day::Work Day::choose(const Kind& kind, uint8_t node) {
+    Work work{.kind = &kind, .node = node};
+    if (kind.start == &Day::home) work.value = around_zero(200);
+    if (kind.start == &Day::move) work.value = around_zero(2000);
+    if (kind.start == &Day::write_parameter) work.value = static_cast<int32_t>(between(0, 1000));
+    if (kind.start == &Day::record_one_drive) work.value = static_cast<int32_t>(between(5, 30));
+    if (kind.start == &Day::record_drives) work.others = {any_node(), any_node()};
+    return work;
+}
+
+NcIfResult Day::read_block(const Work& work) {
+    AxisStore& store = stores_[work.node - 1];
+    store.block = {};
+    krx::NcDataBlockRecord& record = axis(work.node)->data_block;
     record = {.par_id = krx::DrvParId{kUserBlock},
               .index = {{{krx::DrvParId{kUserBlockFirstIndex}, 3}, {krx::DrvParId{kUserBlockSecondIndex}, 4}}},
               .buffer_size = kBlockSize,
-              .buffer = stores_[node - 1].block.data()};
-    (void)axis(node).action(krx::NcSubject{kDataBlock}, krx::NcAction{kRead});
+              .buffer = store.block.data()};
+    return axis(work.node).action(krx::NcSubject{kDataBlock}, krx::NcAction{kRead});
 }
 
-void Day::download_block(uint8_t node) {
-    krx::NcDataBlockRecord& record = axis(node)->data_block;
+NcIfResult Day::download_block(const Work& work) {
+    krx::NcDataBlockRecord& record = axis(work.node)->data_block;
     record = {.par_id = krx::DrvParId{kUserBlock},
               .index = {{{krx::DrvParId{kUserBlockFirstIndex}, 3}, {krx::DrvParId{kUserBlockSecondIndex}, 4}}}};
     krx::text_string_copy(record.device, kDevice);
-    krx::text_string_copy(record.name, "block" + std::to_string(node));
+    krx::text_string_copy(record.name, "block" + std::to_string(work.node));
     record.type = krx::NcDataObjectType{1};
-    (void)axis(node).action(krx::NcSubject{kDataBlock}, krx::NcAction{kDownload});
+    return axis(work.node).action(krx::NcSubject{kDataBlock}, krx::NcAction{kDownload});
 }
 
 /// A multi-axis trace of this drive and two others, for 20 ms, saved to a file when it ends.
-void Day::record_drives(uint8_t node) {
-    const motion::Trace trace = rig_.library().trace().value();
-    krx::NcTraceConfig& config = trace->config = {.recording_time = 0.02F, .sampling_time = 0.001F};
-    config.data_points[0] = {&axis(node)->header, krx::DrvParId{kCycleCounter}};
-    config.data_points[1] = {&axis(any_node())->header, krx::DrvParId{kCycleCounter}};
-    config.data_points[2] = {&axis(any_node())->header, krx::DrvParId{kPlainValue}};
-    trace->data_object = {};
-    krx::text_string_copy(trace->data_object.name, "trace");
-    krx::text_string_copy(trace->data_object.device, kDevice);
-    (void)trace.action(krx::NcSubject{kTrace}, krx::NcAction{kStartAndSave});
+NcIfResult Day::record_drives(const Work& work) {
+    krx::NcTraceConfig& config =
+        trace()->config = {.recording_time = kMultiAxisRecordingTime, .sampling_time = kSamplingTime};
+    config.data_points[0] = {&axis(work.node)->header, krx::DrvParId{kCycleCounter}};
+    config.data_points[1] = {&axis(work.others[0])->header, krx::DrvParId{kCycleCounter}};
+    config.data_points[2] = {&axis(work.others[1])->header, krx::DrvParId{kPlainValue}};
+    trace()->data_object = {};
+    krx::text_string_copy(trace()->data_object.name, "trace");
+    krx::text_string_copy(trace()->data_object.device, kDevice);
+    return trace().action(krx::NcSubject{kTrace}, krx::NcAction{kStartAndSave});
 }
 
 /// The drive's own trace, through its drive-module object.
-void Day::record_one_drive(uint8_t node) {
-    const motion::DriveModule module = rig_.library().drive_module({.node = node}).value();
+NcIfResult Day::record_one_drive(const Work& work) {
+    const motion::DriveModule module = drive_module(work.node);
     krx::NcDriveTrace& settings = module->trace;
     settings.par_ids = {};
     settings.par_ids[0] = krx::DrvParId{kCycleCounter};
-    settings.sampling_time = 0.001F;
-    settings.recording_time = 0.001F * static_cast<float>(between(5, 30));
-    (void)module.action(krx::NcSubject{kTrace}, krx::NcAction{kStart});
+    settings.sampling_time = kSamplingTime;
+    settings.recording_time = 0.001F * static_cast<float>(work.value);
+    return module.action(krx::NcSubject{kTrace}, krx::NcAction{kStart});
+}
+
+bool Day::multi_axis_trace_ended(const Work& /*work*/) {
+    const krx::NcObj& object = *trace().handle()->object;
+    return object.command.busy == 0 && object.hprio.busy == 0 && rig_.manager().multi_axis_trace.running == nullptr;
+}
+
+bool Day::drive_trace_ended(const Work& work) {
+    const motion::DriveModule module = drive_module(work.node);
+    const krx::NcObj& object = *module.handle()->object;
+    return object.command.busy == 0 && object.hprio.busy == 0 && !krx::is_recording(module->trace.status);
 }
 
 void Day::drop_telegrams(uint8_t node) {
@@ -242,7 +376,7 @@ void Day::plug_in_those_due() {
 void Day::disturb() {
     uint32_t total = 0;
     for (const Kind& kind : kKinds) total += kind.weight;
-    for (size_t step = 0; step < kSteps; ++step) {
+    for (size_t step = 0; step < kSteps && !testing::Test::HasFailure(); ++step) {
         uint32_t pick = between(0, total - 1);
         const Kind* chosen = kKinds.data();
         while (pick >= chosen->weight) pick -= (chosen++)->weight;
@@ -251,9 +385,19 @@ void Day::disturb() {
             power_cycle(any_node());
             soak::tally("power cycle");
         }
-        (this->*chosen->happen)(any_node());
+        const uint8_t node = any_node();
+        if (chosen->fault != nullptr) {
+            (this->*chosen->fault)(node);
+        } else {
+            const Work& work = work_.emplace_back(choose(*chosen, node));
+            // A refusal or a busy answer ends the job at once.
+            if ((this->*chosen->start)(work) == NcIfResult::Ok) {
+                jobs_.start(std::string(chosen->name), "drive " + std::to_string(node), (this->*chosen->limit)(work),
+                            [this, &work = work_.back()] { return (this->*work.kind->ended)(work); });
+            }
+        }
         soak::tally(std::string(chosen->name));
-        rig_.plant.run_for(std::chrono::milliseconds(between(1, 120)));
+        (void)jobs_.run_for(std::chrono::milliseconds(between(1, 120)));
         plug_in_those_due();
     }
 }
@@ -266,7 +410,7 @@ void Day::end_the_faults() {
         plug_in_at_[node - 1].reset();
     }
     // Answers that were held back still arrive, and movements that were under way come to their end.
-    rig_.plant.run_for(kSettlingTime);
+    (void)jobs_.run_for(kSettlingTime);
 }
 
 void Day::find_claims(const Note& note) {
@@ -323,8 +467,14 @@ std::string Day::what_is_claimed() {
 }
 
 void Day::expect_all_back() {
-    if (rig_.plant.run_until([&] { return settled(); }, 60s)) return;
-    ADD_FAILURE() << "A minute after the faults: " << what_is_claimed();
+    if (testing::Test::HasFailure()) return;
+    if (!jobs_.run_until([&] { return settled(); }, 60s)) {
+        if (!testing::Test::HasFailure()) ADD_FAILURE() << "A minute after the faults: " << what_is_claimed();
+        return;
+    }
+    // Each job that is still open ends within its limit, or is named.
+    jobs_.await_all();
+    soak::tally("jobs that ended in time", jobs_.ended());
 }
 
 void Day::expect_nothing_claimed() {
@@ -333,6 +483,184 @@ void Day::expect_nothing_claimed() {
     EXPECT_EQ(what_is_claimed(), "");
     EXPECT_EQ(files().open_files(), 0U);
     EXPECT_EQ(rig_.plant.modules().loose_blocks(), 0U);
+}
+
+void Day::make_ready() {
+    for (const motion::Axis& each : axes_) (void)each.take_errors();
+    // A drive loses the block on a power cycle or a download that breaks off.
+    for (uint8_t node = 1; node <= kDrives; ++node) {
+        drive(node).parameters().set_bytes(kUserBlock, block_, sim::ParameterStore::Index{3, 4});
+    }
+    const struct {
+        std::string_view what;
+        std::function<NcIfResult(const motion::Axis&)> action;
+        unsigned requests;
+        bool (*done)(const motion::Axis&);
+        sim::Duration motion{};
+    } steps[] = {
+        {"the init", &motion::Axis::init, soak::limits::kGlobalInit,
+         [](const motion::Axis& each) { return each->global.initialised != 0; }},
+        {"switching on", &motion::Axis::switch_on, soak::limits::kSwitchOn,
+         [](const motion::Axis& each) { return each->controller.on != 0; }},
+        // A drive that has been switched off has lost its home.
+        {"homing", [](const motion::Axis& each) { return each.home(0); }, soak::limits::kHoming,
+         [](const motion::Axis& each) { return each->homing.done != 0 && each.standing(); }, kHomingMotion},
+    };
+    for (const auto& step : steps) {
+        have_each_axis(step.what, step.action);
+        if (testing::Test::HasFailure()) return;
+        for (const motion::Axis& each : axes_) {
+            const uint8_t node = each->header.object->drive->node;
+            ASSERT_TRUE(jobs_.run_until([&] { return step.done(each); },
+                                        soak::limits::command(drive_record(node), step.requests) + step.motion))
+                << step.what << " of axis " << int(node) << " has not ended; errors "
+                << testing::PrintToString(errors_of(*each));
+        }
+    }
+}
+
+bool Day::do_again(const Work& work) {
+    const Kind& kind = *work.kind;
+    // The manager answers busy while a command that it has queued by itself runs: the limit of this one covers that.
+    const sim::Duration limit = (this->*kind.limit)(work);
+    NcIfResult result = NcIfResult::Busy;
+    if (!jobs_.run_until([&] { return (result = (this->*kind.start)(work)) != NcIfResult::Busy; }, limit)) {
+        ADD_FAILURE() << on(work) << " is answered busy for longer than its " << testing::PrintToString(limit);
+        return false;
+    }
+    if (result != NcIfResult::Ok) {
+        ADD_FAILURE() << on(work) << " is answered " << int(result) << " on a good day";
+        return false;
+    }
+    try {
+        soak::await_end(rig_.plant, std::string(kind.name), "drive " + std::to_string(work.node), limit,
+                        [&] { return (this->*kind.ended)(work); });
+    } catch (const std::exception& overdue) {
+        ADD_FAILURE() << overdue.what();
+        return false;
+    }
+    return true;
+}
+
+void Day::expect_the_work_done_again() {
+    make_ready();
+    if (testing::Test::HasFailure()) return;
+    for (const Work& work : work_) {
+        for (const motion::Axis& each : axes_) (void)each.take_errors();
+        (void)trace().take_errors();
+        (void)drive_module(work.node).take_errors();
+        if (!do_again(work)) return;
+        const std::string differs = (this->*work.kind->differs)(work);
+        EXPECT_EQ(differs, "") << on(work) << ", done again without faults";
+        if (testing::Test::HasFailure()) return;
+        soak::tally("work done again");
+    }
+}
+
+/// "" when the object has no errors.
+std::string errors_in(const motion::Object& object) {
+    const std::vector<krx::err_rec> errors = object.take_errors();
+    if (errors.empty()) return "";
+    std::vector<ErrorRecord> records;
+    for (const krx::err_rec& record : errors) records.push_back(ErrorRecord::of(record));
+    return "errors " + testing::PrintToString(records);
+}
+
+std::string Day::initialised(const Work& work) {
+    if (axis(work.node)->global.initialised == 0) return "not initialised; " + errors_in(axis(work.node));
+    return errors_in(axis(work.node));
+}
+
+std::string Day::switched_on(const Work& work) {
+    if (!jobs_.run_until([&] { return axis(work.node)->controller.on != 0; }, soak::limits::kMargin)) {
+        return "the controller is off; " + errors_in(axis(work.node));
+    }
+    return errors_in(axis(work.node));
+}
+
+std::string Day::switched_off(const Work& work) {
+    const bool off = jobs_.run_until([&] { return axis(work.node)->controller.on == 0; }, soak::limits::kMargin);
+    std::string differs = (off ? "" : "the controller is on; ") + errors_in(axis(work.node));
+    // The work after it expects the controller on, as it was before.
+    if (differs.empty() && !do_again({.kind = &kKinds[1], .node = work.node})) return "not switched on again";
+    return differs;
+}
+
+std::string Day::homed(const Work& work) {
+    const motion::Axis& each = axis(work.node);
+    const bool done =
+        jobs_.run_until([&] { return (each->homing.done != 0 && each.standing()) || each.error().has_value(); },
+                        homing(work) + kHomingMotion);
+    if (!done || each->monitor.position != work.value) {
+        return "homed " + std::to_string(each->homing.done) + " at " + std::to_string(each->monitor.position) +
+               " for " + std::to_string(work.value) + "; " + errors_in(each);
+    }
+    return errors_in(each);
+}
+
+std::string Day::moved(const Work& work) {
+    const motion::Axis& each = axis(work.node);
+    const int32_t from = each->monitor.position;
+    const bool done = jobs_.run_until(
+        [&] { return (each->basis_move.in_position != 0 && each.standing()) || each.error().has_value(); },
+        movement(work) + travel(int64_t{work.value} - from));
+    if (!done || each->monitor.position != work.value) {
+        return "at " + std::to_string(each->monitor.position) + " for " + std::to_string(work.value) + "; " +
+               errors_in(each);
+    }
+    return errors_in(each);
+}
+
+std::string Day::halted(const Work& work) {
+    // The axis stood already; it shows that it stands from the next cycles on.
+    const bool standing = jobs_.run_until([&] { return axis(work.node).standing(); }, soak::limits::kMargin);
+    return (standing ? "" : "moves; ") + errors_in(axis(work.node));
+}
+
+std::string Day::read_back(const Work& work) {
+    // The drive counts its cycles from its last power-up, so the value read is not known here, but it is not 0.
+    const uint32_t read = stores_[work.node - 1].read;
+    const uint16_t answered = axis(work.node)->service.result;
+    if (answered != kCycleCounter || read == 0) {
+        return "answered " + std::to_string(answered) + ", read " + std::to_string(read) + "; " +
+               errors_in(axis(work.node));
+    }
+    return errors_in(axis(work.node));
+}
+
+std::string Day::written(const Work& work) {
+    const auto in_drive = drive(work.node).parameters().get<uint32_t>(kPlainValue);
+    const uint16_t answered = axis(work.node)->service.result;
+    if (answered != kPlainValue || in_drive != static_cast<uint32_t>(work.value)) {
+        return "answered " + std::to_string(answered) + ", the drive has " + std::to_string(in_drive) + " for " +
+               std::to_string(work.value) + "; " + errors_in(axis(work.node));
+    }
+    return errors_in(axis(work.node));
+}
+
+std::string Day::block_read(const Work& work) {
+    const auto& read = stores_[work.node - 1].block;
+    const bool same = std::equal(read.begin(), read.end(), block_.begin(), block_.end());
+    return (same ? "" : "other bytes read; ") + errors_in(axis(work.node));
+}
+
+std::string Day::block_downloaded(const Work& work) {
+    const sim::Blob in_drive = drive(work.node).parameters().bytes(kUserBlock, sim::ParameterStore::Index{3, 4});
+    return (in_drive == block_ ? "" : "other bytes in the drive; ") + errors_in(axis(work.node));
+}
+
+std::string Day::drives_recorded(const Work& /*work*/) {
+    const krx::NcDataObject& saved = trace()->data_object;
+    // Its data object is of the default type, a data module.
+    const bool written = saved.done == 1 && saved.error == 0 && rig_.plant.modules().find("trace") != nullptr;
+    return (written ? ""
+                    : "no trace saved (done " + std::to_string(saved.done) + ", error " + std::to_string(saved.error) +
+                          "); ") +
+           errors_in(trace());
+}
+
+std::string Day::drive_recorded(const Work& work) {
+    return errors_in(drive_module(work.node));
 }
 
 void Day::have_each_axis(std::string_view what, const std::function<NcIfResult(const motion::Axis&)>& action) {
@@ -392,13 +720,16 @@ void Day::expect_every_axis_homes_and_moves() {
     for (const motion::Axis& each : axes_) EXPECT_THAT(errors_of(*each), testing::IsEmpty());
 }
 
-TEST(BadDay, EveryDriveComesBackAndEveryAxisHomesAndMoves) {
+TEST(BadDay, EveryJobEndsAndAllWorkIsDoneAgainAsOnAGoodDay) {
     soak::for_each_case({.short_run = 8, .long_run = 240}, [](uint32_t seed) {
         Day day(seed);
         day.begin();
         day.disturb();
         day.end_the_faults();
         day.expect_all_back();
+        if (testing::Test::HasFailure()) return;
+        day.expect_nothing_claimed();
+        day.expect_the_work_done_again();
         if (testing::Test::HasFailure()) return;
         day.expect_nothing_claimed();
         day.expect_every_axis_homes_and_moves();

@@ -1,7 +1,9 @@
 // Fails the n-th platform call that can fail, for rising n, while the modules do a piece of work. Every run must end in
-// success with the results of a run without failures, or in an error that the modules state; and then the modules
-// must unload and leave no more behind than that run did. The few ends in the fatal-error handler that the modules
-// choose, listed below, count as stated.
+// success with the results of a run without failures, or in an error that the modules state; every job that it starts
+// must end within its limit. Then the same work runs once more with nothing failing and must give the results of a run
+// without failures: nothing that the failed run claimed may stay claimed. Last, the modules must unload and leave no
+// more behind than a run without failures did. The few ends in the fatal-error handler that the modules choose, listed
+// below, count as stated and have no second run.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -61,10 +63,10 @@ constexpr FatalEnd kFatalEnds[] = {
 
 struct Baseline {
     std::string result;
-    Leftovers leftovers;
+    Leftovers leftovers;  ///< After the work and its second run.
 };
 
-/// What a run without failures gives.
+/// What a run without failures gives, and its second run too.
 const Baseline& baseline(const Row& row) {
     static std::map<std::string, Baseline> runs;
     if (const auto known = runs.find(row.name); known != runs.end()) return known->second;
@@ -73,6 +75,9 @@ const Baseline& baseline(const Row& row) {
     Stated stated;
     Baseline run{.result = scenario->act(stated)};
     EXPECT_THAT(stated, IsEmpty()) << "without failures";
+    const std::optional<std::string> again = scenario->again(stated);
+    EXPECT_THAT(stated, IsEmpty()) << "without failures, run again";
+    EXPECT_EQ(again, run.result) << "without failures, run again";
     EXPECT_THAT(scenario->controller().faults().injected(), IsEmpty());
     run.leftovers = scenario->unload();
     return runs.emplace(row.name, std::move(run)).first->second;
@@ -105,11 +110,30 @@ void expect_nothing_more_left(const Leftovers& left, const Leftovers& expected,
 /// How a run with a failed call has ended. The numbers travel as exit statuses.
 enum class Ending : int {
     Stated = 10,
+    StatedWithoutASecondRun,
     Harmless,
     InTheFatalErrorHandler,
     BeyondTheLastCall,
     FailsTheCheck,
 };
+
+/// Runs the work once more with nothing failing, after the run that `failed` describes. False when the modules cannot
+/// do it again before the controller restarts.
+bool expect_it_runs_again(Scenario& scenario, const Baseline& expected, const std::string& failed) {
+    const std::string after = failed + ", then again without failures";
+    Stated stated;
+    std::optional<std::string> result;
+    try {
+        result = scenario.again(stated);
+    } catch (const std::exception& failure) {
+        ADD_FAILURE() << after << ": " << failure.what() << ", after " << testing::PrintToString(stated);
+        return true;
+    }
+    if (!result) return false;
+    EXPECT_THAT(stated, IsEmpty()) << after;
+    EXPECT_EQ(*result, expected.result) << after;
+    return true;
+}
 
 Ending fail_call(const Row& row, uint32_t nth) {
     const Baseline& expected = baseline(row);
@@ -145,12 +169,14 @@ Ending fail_call(const Row& row, uint32_t nth) {
     if (stated.empty()) {
         EXPECT_EQ(result, expected.result) << failed() << " gives another result but states no error";
     }
+    const bool ran_again = expect_it_runs_again(*scenario, expected, failed());
     try {
         expect_nothing_more_left(scenario->unload(), expected.leftovers, injected, failed());
     } catch (const std::exception& failure) {
         ADD_FAILURE() << failed() << ", then unloading: " << failure.what();
     }
-    return stated.empty() ? Ending::Harmless : Ending::Stated;
+    if (stated.empty()) return Ending::Harmless;
+    return ran_again ? Ending::Stated : Ending::StatedWithoutASecondRun;
 }
 
 /// For a run that may end while a library is being mapped, which leaves it mapped for good.
@@ -186,8 +212,11 @@ bool attempt(const Row& row, uint32_t nth) {
     const Ending ending = row.in_a_child ? fail_call_in_a_child(row, nth) : fail_call(row, nth);
     const std::string prefix = std::string(row.name) + ": calls failed ";
     switch (ending) {
-        case Ending::Stated: soak::tally(prefix + "with a stated error"); return true;
-        case Ending::Harmless: soak::tally(prefix + "without harm"); return true;
+        case Ending::Stated: soak::tally(prefix + "with a stated error, then ran again"); return true;
+        case Ending::StatedWithoutASecondRun:
+            soak::tally(prefix + "with a stated error that only a restart ends");
+            return true;
+        case Ending::Harmless: soak::tally(prefix + "without harm, then ran again"); return true;
         case Ending::InTheFatalErrorHandler: soak::tally(prefix + "that ended in the fatal-error handler"); return true;
         case Ending::BeyondTheLastCall:
         case Ending::FailsTheCheck: return false;

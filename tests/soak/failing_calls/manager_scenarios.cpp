@@ -2,6 +2,7 @@
 // multi-axis trace on drives that have started.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <sstream>
 
 #include "drive/core/support/text.h"
@@ -10,6 +11,8 @@
 #include "tests/drive/support/drive_rig.h"
 #include "tests/soak/failing_calls/scenario.h"
 #include "tests/soak/failing_calls/stock.h"
+#include "tests/soak/support/drive_limits.h"
+#include "tests/soak/support/jobs.h"
 
 namespace failing_calls {
 namespace {
@@ -20,8 +23,16 @@ using test::DriveRig;
 constexpr const char* kDevice = "DATA";
 constexpr uint16_t kCycles = 1704;  ///< A parameter by which a simulated drive counts its cycles.
 
-/// A command that neither ends nor states an error within this time hangs.
-constexpr sim::Duration kPatience = 30s;
+/// The start-up of the drives, or a re-initialisation: the longest waits that it states (45 s for the cyclic
+/// communication, 150 s for the drive's system parameters, 90 s for burning a system module) one after the other, with
+/// room for the requests between them.
+constexpr sim::Duration kStartUp = 600s;
+
+/// A simulated drive homes in 20 ms; this is fifty times as long.
+constexpr sim::Duration kHomingMotion = 1s;
+
+using soak::limits::block_requests;
+using soak::limits::kTraceRequestsPerDrive;
 
 class ManagerScenario : public Scenario {
 public:
@@ -59,44 +70,47 @@ protected:
         }
     }
 
-    /// Issues an action again in later cycles while the manager is busy. False, and noted, when it is refused.
-    bool issue(const std::string& name, const std::function<NcIfResult()>& action, Stated& stated) {
+    static const krx::NcMod& drive_of(const motion::Object& object) { return *object.handle()->object->drive; }
+
+    /// Issues an action again in later cycles while the manager answers busy, which it may do while the command
+    /// before runs: for at most `limit`. False, and noted, when it is refused.
+    bool issue(const std::string& name, const std::string& on, sim::Duration limit,
+               const std::function<NcIfResult()>& action, Stated& stated) {
         NcIfResult result = NcIfResult::Busy;
-        if (!plant().run_until([&] { return (result = action()) != NcIfResult::Busy; }, kPatience)) {
-            throw std::runtime_error(name + " stays busy");
-        }
+        soak::await_end(plant(), name + ", answered busy", on, limit,
+                        [&] { return (result = action()) != NcIfResult::Busy; });
         if (result == NcIfResult::Ok) return true;
         stated.push_back(name + " answers " + std::to_string(static_cast<int>(result)));
         return false;
     }
 
     /// Runs until the condition holds or the object has an error. False for the error, which is noted.
-    bool settle(const motion::Object& object, const std::string& name, const sim::Controller::Condition& done,
-                Stated& stated) {
-        if (!plant().run_until([&] { return done() || object.error().has_value(); }, kPatience)) {
-            throw std::runtime_error(name + " neither ends nor states an error");
-        }
+    bool settle(const motion::Object& object, const std::string& name, const std::string& on, sim::Duration limit,
+                const sim::Controller::Condition& done, Stated& stated) {
+        soak::await_end(plant(), name, on, limit, [&] { return done() || object.error().has_value(); });
         if (!object.error()) return true;
         note_errors(object, name, stated);
         return false;
     }
 
     /// Runs until the object's command slots are free again, and notes its errors.
-    bool command(const motion::Object& object, const std::string& name, Stated& stated) {
+    bool command(const motion::Object& object, const std::string& name, const std::string& on, sim::Duration limit,
+                 Stated& stated) {
         const krx::NcObj& record = *object.handle()->object;
-        const auto free = [&] { return record.command.busy == 0 && record.hprio.busy == 0; };
-        if (!plant().run_until(free, kPatience)) throw std::runtime_error(name + " keeps its command slot");
+        soak::await_end(plant(), name + ", its command", on, limit,
+                        [&] { return record.command.busy == 0 && record.hprio.busy == 0; });
         const size_t before = stated.size();
         note_errors(object, name, stated);
         return stated.size() == before;
     }
 
     /// Issues an action and waits for the end of its command.
-    bool act_on(const motion::Object& object, const std::string& name, uint16_t subject, uint16_t action,
-                Stated& stated) {
+    bool act_on(const motion::Object& object, const std::string& name, const std::string& on, uint16_t subject,
+                uint16_t action, sim::Duration limit, Stated& stated) {
         return issue(
-                   name, [&] { return object.action(krx::NcSubject{subject}, krx::NcAction{action}); }, stated) &&
-               command(object, name, stated);
+                   name, on, limit, [&] { return object.action(krx::NcSubject{subject}, krx::NcAction{action}); },
+                   stated) &&
+               command(object, name, on, limit, stated);
     }
 
     DriveRig rig_;
@@ -125,13 +139,35 @@ public:
         const auto init_failed = [&] {
             return std::ranges::all_of(axes, [](const motion::Axis& axis) { return axis.error().has_value(); });
         };
-        plant().await([&] { return startup.done != 0 || init_failed(); }, 600s);
-        const bool started = startup.done != 0;
+        soak::await_end(plant(), "the start-up", "both drives", kStartUp,
+                        [&] { return startup.done != 0 || init_failed(); });
+        started_ = startup.done != 0;
         plant().run_for(10ms);
         note_log(stated);
-
-        std::ostringstream result;
         note_errors(rig_.library().manager_object().value(), "manager", stated);
+        return report(axes, stated);
+    }
+
+    /// A drive that has failed to start is started again by the manager itself, unless its set-up in the INIT has
+    /// failed: such a drive is never started. An INIT that has failed stays failed: the manager's FIFOs and critical
+    /// sections outlive it, and a new load refuses to start beside them.
+    std::optional<std::string> again(Stated& stated) override {
+        const auto never_started = [&](uint8_t node) { return rig_.drive_record(node).init_error.failed(); };
+        if (!started_ || never_started(1) || never_started(2)) return std::nullopt;
+        const std::array axes{rig_.use_axis(1), rig_.use_axis(2)};
+        soak::await_end(plant(), "the re-initialisation", "both drives", kStartUp, [&] {
+            return std::ranges::all_of(axes, [](const motion::Axis& axis) { return axis->network.initialised != 0; });
+        });
+        plant().run_for(10ms);
+        note_log(stated);
+        note_errors(rig_.library().manager_object().value(), "manager", stated);
+        return report(axes, stated);
+    }
+
+private:
+    /// The phases of both axes, and the movement of the second where its drive has come up.
+    std::string report(const std::array<motion::Axis, 2>& axes, Stated& stated) {
+        std::ostringstream result;
         for (uint8_t node = 1; node <= 2; ++node) {
             const motion::Axis& axis = axes[node - 1];
             note_errors(axis, "axis " + std::to_string(node), stated);
@@ -139,29 +175,43 @@ public:
                    << static_cast<int>(axis->network.phase) << "\n";
         }
         // As a motion library does, it leaves an axis alone whose drive has not come up.
-        if (started && axes[1]->network.initialised != 0) result << move(axes[1], stated);
+        if (started_ && axes[1]->network.initialised != 0) result << move(axes[1], stated);
         note_log(stated);
         return result.str();
     }
 
-private:
     /// Its global init, switching on, homing and a movement.
     std::string move(const motion::Axis& axis, Stated& stated) {
-        const bool moved = act_on(axis, "global init", 4, 512, stated) &&
-                           act_on(axis, "switching on", 105, 258, stated) &&
-                           issue(
-                               "homing", [&] { return axis.home(100); }, stated) &&
-                           settle(
-                               axis, "homing", [&] { return axis->homing.done != 0 && axis.standing(); }, stated) &&
-                           command(axis, "homing", stated) &&
-                           issue(
-                               "move", [&] { return axis.move(600, 5000); }, stated) &&
-                           settle(
-                               axis, "move", [&] { return axis->basis_move.in_position != 0; }, stated);
+        constexpr int32_t kHome = 100;
+        constexpr int32_t kTarget = 600;
+        constexpr float kSpeed = 5000;
+        const krx::NcMod& drive = drive_of(axis);
+        const std::string on = "axis 2";
+        // The homing and the movement each initialise their parameter group before the start.
+        const sim::Duration homing = soak::limits::command(drive, soak::limits::kHoming);
+        const sim::Duration moving = soak::limits::command(drive, soak::limits::kMovement);
+        // Twice the time of the way at the commanded speed, for the ramps.
+        const auto way = std::chrono::duration_cast<sim::Duration>(
+            2 * std::chrono::duration<float>(std::abs(static_cast<float>(kTarget - kHome)) / kSpeed));
+        const bool moved =
+            act_on(axis, "global init", on, 4, 512, soak::limits::command(drive, soak::limits::kGlobalInit), stated) &&
+            act_on(axis, "switching on", on, 105, 258, soak::limits::command(drive, soak::limits::kSwitchOn), stated) &&
+            issue(
+                "homing", on, homing, [&] { return axis.home(kHome); }, stated) &&
+            settle(
+                axis, "homing", on, homing + kHomingMotion, [&] { return axis->homing.done != 0 && axis.standing(); },
+                stated) &&
+            command(axis, "homing", on, homing, stated) &&
+            issue(
+                "move", on, homing, [&] { return axis.move(kTarget, kSpeed); }, stated) &&
+            settle(
+                axis, "move", on, moving + way, [&] { return axis->basis_move.in_position != 0; }, stated);
         if (!moved) return {};
         return "in position at " + std::to_string(axis->monitor.position) + ", drive at " +
                std::to_string(plant().drive(2).channel().axis.position());
     }
+
+    bool started_ = false;
 };
 
 class Transfer final : public ManagerScenario {
@@ -173,6 +223,8 @@ public:
         for (size_t at = 0; at < 1000; ++at) block_.push_back(static_cast<uint8_t>(1 + at * 7 + at / 251));
         files().write(kDevice, "sent", std::string(block_.begin(), block_.end()));
     }
+
+    std::optional<std::string> again(Stated& stated) override { return act(stated); }
 
     std::string act(Stated& stated) override {
         const motion::Axis axis = rig_.use_axis(1);
@@ -196,11 +248,13 @@ private:
         krx::text_string_copy(record.name, file);
         record.type = krx::NcDataObjectType{1};
         const std::string name = std::string(action == 339 ? "download of " : "upload to ") + file;
-        if (!act_on(axis, name, 162, action, stated)) return false;
+        // The idle task does the transfer while the command waits for it.
+        const sim::Duration limit =
+            block_requests(block_.size()) * soak::limits::acyclic_request(drive_of(axis)) + soak::limits::kMargin;
+        if (!act_on(axis, name, "axis 1", 162, action, limit, stated)) return false;
         const krx::NcObj& object = *axis.handle()->object;
-        if (!plant().run_until([&] { return object.work.transfer.type == krx::NcTransferType::None; }, kPatience)) {
-            throw std::runtime_error(name + " does not end");
-        }
+        soak::await_end(plant(), name, "axis 1", limit,
+                        [&] { return object.work.transfer.type == krx::NcTransferType::None; });
         const size_t before = stated.size();
         note_errors(axis, name, stated);
         return stated.size() == before;
@@ -223,8 +277,13 @@ public:
         krx::text_string_copy(trace()->data_object.name, "result");
     }
 
+    std::optional<std::string> again(Stated& stated) override { return act(stated); }
+
     std::string act(Stated& stated) override {
-        const bool recorded = act_on(trace(), "trace", 304, 601, stated) && finished(stated);
+        // The idle task sets the drives up while the command waits for it.
+        // A trace whose start has failed must end too.
+        const bool started = act_on(trace(), "trace", "the trace object", 304, 601, requests(), stated);
+        const bool recorded = finished(stated) && started;
         note_log(stated);
         if (!recorded) return {};
         std::ostringstream result;
@@ -240,11 +299,17 @@ public:
 private:
     motion::Trace trace() { return rig_.library().trace().value(); }
 
+    /// The requests to both drives.
+    sim::Duration requests() {
+        return 2 * kTraceRequestsPerDrive * soak::limits::acyclic_request(rig_.drive_record(1)) + soak::limits::kMargin;
+    }
+
     bool finished(Stated& stated) {
         const krx::nc_list& record = rig_.manager();
-        if (!plant().run_until([&] { return record.multi_axis_trace.running == nullptr; }, kPatience)) {
-            throw std::runtime_error("the trace does not end");
-        }
+        const krx::NcTraceConfig& config = trace()->config;
+        soak::await_end(plant(), "the trace", "the trace object",
+                        soak::limits::recording(config.recording_time, config.sampling_time) + requests(),
+                        [&] { return record.multi_axis_trace.running == nullptr; });
         const size_t before = stated.size();
         note_errors(trace(), "trace", stated);
         return stated.size() == before;

@@ -5,6 +5,7 @@
 
 #include "tests/soak/failing_calls/scenario.h"
 #include "tests/soak/failing_calls/stock.h"
+#include "tests/soak/support/jobs.h"
 #include "tests/trace/support/TraceRig.h"
 
 namespace failing_calls {
@@ -27,6 +28,15 @@ std::string without_stamps(const std::string& csv) {
     return kept;
 }
 
+/// A job of the background task does a handful of platform calls, and nothing else waits there.
+constexpr sim::Duration kBackgroundJob = 100ms;
+/// The export of one short recording: a few files of a few lines.
+constexpr sim::Duration kExport = 1s;
+/// Beyond the recording time, for the providers to hand their samples over.
+constexpr sim::Duration kHandOver = 100ms;
+constexpr float kRecordingTime = 0.005F;
+constexpr sim::Duration kCycle = 1ms;  ///< Of task class 1, in which the variable counts.
+
 class RecordingWithExport final : public Scenario {
 public:
     explicit RecordingWithExport(uint32_t seed) : rig_({.seed = seed}) {}
@@ -36,34 +46,23 @@ public:
     void prepare() override {
         // Counts only once the recorder waits for its trigger, so that the values do not depend on how long the steps
         // before took.
-        int32_t& count = rig_.variable<int32_t>(kVariable);
+        count_ = &rig_.variable<int32_t>(kVariable);
         bool& counting = rig_.keep(false);
-        rig_.everyCycle([&] { count += counting ? 1 : 0; });
+        rig_.everyCycle([&] { *count_ += counting ? 1 : 0; });
         counting_ = &counting;
     }
 
     std::string act(Stated& stated) override {
-        if (!started(stated)) return {};
-        const uint32_t trace = create(stated);
-        if (trace == 0) return {};
-        if (!configured(trace, stated)) return {};
-        QvTraceRecorderType* const recorder = recorded(trace, stated);
-        if (recorder == nullptr) return {};
+        if (!started(rig_.open(), stated)) return note_logbook(stated);
+        return record(stated);
+    }
 
-        std::string result;
-        const Code saved = rig_.saveCsv(trace, "t");
-        if (note(stated, "QvTraceDataSaveCsv", saved)) {
-            result += "t.csv: " + rig_.file("t.csv") + "\nt_001.csv:\n" + without_stamps(rig_.file("t_001.csv"));
-        }
-        for (const test::Record& record : rig_.readAll(trace)) {
-            result += "record";
-            for (const double value : record.values) result += " " + std::to_string(value);
-            result += "\n";
-        }
-        for (const std::string& line : logbook_lines(rig_.controller, "$diag")) stated.push_back("logged " + line);
-        recorder->Enable = 0;
-        rig_.controller.run_for(10ms);
-        return result;
+    /// A library whose INIT has failed is asked again: it counts its start as done only after a success.
+    std::optional<std::string> again(Stated& stated) override {
+        if (!module_started_ && !started(rig_.module(), stated)) return note_logbook(stated);
+        *counting_ = false;
+        *count_ = 0;
+        return record(stated);
     }
 
     Leftovers unload() override {
@@ -81,54 +80,130 @@ private:
         return false;
     }
 
-    bool started(Stated& stated) {
-        sim::Module& module = rig_.open();
-        for (const uint32_t phase : {0, 1}) {
-            if (const int32_t result = module.init(phase); result != 0) {
-                stated.push_back("INIT " + std::to_string(phase) + " returns " + std::to_string(result));
+    static std::string object_name(uint32_t trace) {
+        std::ostringstream name;
+        name << "trace object 0x" << std::hex << trace;
+        return name.str();
+    }
+
+    /// Runs the phases from the first that has not succeeded.
+    bool started(sim::Module& module, Stated& stated) {
+        for (; next_phase_ <= 1; ++next_phase_) {
+            if (const int32_t result = module.init(next_phase_); result != 0) {
+                stated.push_back("INIT " + std::to_string(next_phase_) + " returns " + std::to_string(result));
                 return false;
             }
         }
         rig_.controller.run_for(5ms);
+        module_started_ = true;
         return true;
     }
 
-    uint32_t create(Stated& stated) {
-        auto& creator = rig_.keep(QvTraceConfigCreateType{.Execute = 1});
-        if (!rig_.controller.cycle_until(
-                1,
-                [&] {
-                    QVTRACE_EXPORT(rig_, QvTraceConfigCreate)(&creator);
-                    return creator.Done || creator.Error;
-                },
-                60s)) {
-            throw std::runtime_error("QvTraceConfigCreate stays busy");
+    /// Calls `step` as a PLC program of task class 1 once a cycle until it returns true; a std::runtime_error that
+    /// names the job when it does not within the limit.
+    void cycle_to_end(const char* what, const std::string& on, sim::Duration limit, const std::function<bool()>& step) {
+        const soak::Job job{what, on, rig_.controller.now(), limit};
+        if (!rig_.controller.cycle_until(1, step, limit)) throw std::runtime_error(job.overdue());
+    }
+
+    /// A block from the rising edge of Execute to Done or Error, called once a cycle in task class 1; the result is
+    /// held until Execute falls. The block's status.
+    template <typename Block>
+    Code run_block(const char* name, void (*block)(Block*), Block& instance, sim::Duration limit) {
+        instance.Execute = 1;
+        cycle_to_end(name, object_name(instance.Ident), limit, [&] {
+            block(&instance);
+            return instance.Done || instance.Error;
+        });
+        const Code status = test::code(instance.StatusID);
+        instance.Execute = 0;
+        rig_.controller.call_in(1, [&] { block(&instance); });
+        return status;
+    }
+
+    /// The recording and what the library has logged meanwhile.
+    std::string record(Stated& stated) {
+        std::string result = record_and_export(stated);
+        note_logbook(stated);
+        return result;
+    }
+
+    /// Notes what the library has logged since the last call; "".
+    std::string note_logbook(Stated& stated) {
+        const std::vector<std::string> logged = logbook_lines(rig_.controller, "$diag");
+        for (; logged_ < logged.size(); ++logged_) stated.push_back("logged " + logged[logged_]);
+        return {};
+    }
+
+    std::string record_and_export(Stated& stated) {
+        const uint32_t trace = create(stated);
+        if (trace == 0) return {};
+        if (!configured(trace, stated)) return {};
+        QvTraceRecorderType* const recorder = recorded(trace, stated);
+        if (recorder == nullptr) return {};
+
+        std::string result;
+        QvTraceDataSaveCsvType save{.Ident = trace, .ColumnSeparator = {','}, .DecimalMark = {'.'}};
+        test::setText(save.DeviceName, TraceRig::Device);
+        test::setText(save.FileName, "t");
+        if (note(stated, "QvTraceDataSaveCsv",
+                 run_block("QvTraceDataSaveCsv", QVTRACE_EXPORT(rig_, QvTraceDataSaveCsv), save, kExport))) {
+            result += "t.csv: " + rig_.file("t.csv") + "\nt_001.csv:\n" + without_stamps(rig_.file("t_001.csv"));
         }
+        for (const test::Record& record : rig_.readAll(trace)) {
+            result += "record";
+            for (const double value : record.values) result += " " + std::to_string(value);
+            result += "\n";
+        }
+        recorder->Enable = 0;
+        rig_.controller.run_for(10ms);
+        return result;
+    }
+
+    uint32_t create(Stated& stated) {
+        // Execute stays high: the block holds the object while it does.
+        auto& creator = rig_.keep(QvTraceConfigCreateType{.Execute = 1});
+        cycle_to_end("QvTraceConfigCreate", "a new trace object", kBackgroundJob, [&] {
+            QVTRACE_EXPORT(rig_, QvTraceConfigCreate)(&creator);
+            return creator.Done || creator.Error;
+        });
         if (!note(stated, "QvTraceConfigCreate", test::code(creator.StatusID))) return 0;
         return creator.Ident;
     }
 
     bool configured(uint32_t trace, Stated& stated) {
-        return note(stated, "QvTraceConfigAddDataPoint", rig_.addDataPoint(trace, kVariable)) &&
-               note(stated, "QvTraceConfigSetTiming", rig_.setTiming(trace, 0.005F)) &&
-               note(stated, "QvTraceConfigAddStartTriggerExt", rig_.addTrigger(trace, kVariable, GOES_ABOVE_WINDOW, 5));
+        QvTraceConfigAddDataPointType point{.Ident = trace};
+        test::setText(point.DataPointName, kVariable);
+        QvTraceConfigSetTimingType timing{.Ident = trace, .TotalRecordingTime = kRecordingTime};
+        QvTraceConfigAddStartTriggerExtType trigger{
+            .Ident = trace, .Condition = GOES_ABOVE_WINDOW, .Threshold = 5, .Window = 0};
+        test::setText(trigger.DataPointName, kVariable);
+        return note(stated, "QvTraceConfigAddDataPoint",
+                    run_block("QvTraceConfigAddDataPoint", QVTRACE_EXPORT(rig_, QvTraceConfigAddDataPoint), point,
+                              kBackgroundJob)) &&
+               note(stated, "QvTraceConfigSetTiming",
+                    run_block("QvTraceConfigSetTiming", QVTRACE_EXPORT(rig_, QvTraceConfigSetTiming), timing,
+                              kBackgroundJob)) &&
+               note(stated, "QvTraceConfigAddStartTriggerExt",
+                    run_block("QvTraceConfigAddStartTriggerExt", QVTRACE_EXPORT(rig_, QvTraceConfigAddStartTriggerExt),
+                              trigger, kBackgroundJob));
     }
 
     /// Null when the recorder has stated an error.
     QvTraceRecorderType* recorded(uint32_t trace, Stated& stated) {
-        QvTraceRecorderType& recorder = rig_.activate(trace);
+        auto& recorder = rig_.keep(QvTraceRecorderType{.Ident = trace, .Enable = 1});
+        rig_.everyCycle([&recorder, block = QVTRACE_EXPORT(rig_, QvTraceRecorder)] { block(&recorder); });
         // A recording that fails shows in the state alone.
         const auto failed = [&] { return recorder.Error || recorder.State >= CONFIGURE_FAILED; };
         const auto ended = [&] { return failed() || recorder.DataAvailable; };
-        if (!rig_.controller.run_until([&] { return ended() || recorder.WaitingForTrigger; }, 60s)) {
-            throw std::runtime_error("the recorder neither waits for its trigger nor fails");
-        }
+        // Applying the configuration is a job of the background task.
+        soak::await_end(rig_.controller, "QvTraceRecorder, applying", object_name(trace), kBackgroundJob,
+                        [&] { return ended() || recorder.WaitingForTrigger; });
         *counting_ = true;
-        if (!rig_.controller.run_until(ended, 60s)) {
-            throw std::runtime_error("the recording does not end: the recorder stays in state " +
-                                     std::to_string(recorder.State) + " with status " +
-                                     std::to_string(recorder.StatusID));
-        }
+        // The trigger fires in the sixth cycle that counts.
+        const sim::Duration recording = std::chrono::duration_cast<sim::Duration>(
+            std::chrono::duration<float>(kRecordingTime) + 6 * kCycle + kHandOver);
+        soak::await_end(rig_.controller, "QvTraceRecorder, recording", object_name(trace), recording, ended);
         if (failed()) {
             stated.push_back("QvTraceRecorder: state " + std::to_string(recorder.State) + ", status " +
                              std::to_string(recorder.StatusID));
@@ -138,7 +213,11 @@ private:
     }
 
     TraceRig rig_;
+    int32_t* count_ = nullptr;
     bool* counting_ = nullptr;
+    uint32_t next_phase_ = 0;
+    bool module_started_ = false;
+    size_t logged_ = 0;  ///< Of the logbook's lines, those already noted.
 };
 
 }  // namespace

@@ -1,9 +1,11 @@
-// A piece of work that the check runs once without failures and then again with one platform call made to fail.
+// A piece of work that the check runs without failures and then with one platform call made to fail; each time the same
+// work follows once more with nothing failing.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,9 +38,13 @@ public:
     virtual void prepare() {}
 
     /// Does the work as a user would, and notes each failure that the modules state. Returns what a run that states
-    /// nothing must give: the same as a run without failures. A module that stops responding is a sim::Failure or a
-    /// std::runtime_error.
+    /// nothing must give: the same as a run without failures. A module that stops responding, or a job that does not
+    /// end within its limit, is a sim::Failure or a std::runtime_error.
     virtual std::string act(Stated& stated) = 0;
+
+    /// Does the same work once more on the controller as `act` has left it, as a user would after a failure. None
+    /// where the modules cannot do it again before the controller restarts.
+    virtual std::optional<std::string> again(Stated& stated) = 0;
 
     /// Unloads the modules and takes stock.
     virtual Leftovers unload() = 0;

@@ -20,6 +20,8 @@
 #include "sim/services/logbook.h"
 #include "tests/drive/support/drive_rig.h"
 #include "tests/soak/hostile_bytes/mutation.h"
+#include "tests/soak/support/drive_limits.h"
+#include "tests/soak/support/jobs.h"
 #include "tests/soak/support/soak.h"
 #include "tests/trace/support/DriveTraceSection.h"
 #include "tests/trace/support/FrontEndRig.h"
@@ -122,6 +124,10 @@ void feed_error_texts(Inputs& inputs) {
 
 // ---- The drive manager with drives ----
 
+/// The start-up: the longest waits that it states (45 s for the cyclic communication, 150 s for the drive's system
+/// parameters, 90 s for burning a system module) one after the other, with room for the requests between them.
+constexpr sim::Duration kStartUp = 600s;
+
 /// About as many as a drive answers from its start to the end of its homing.
 constexpr uint32_t kRequestsToHome = 120;
 
@@ -147,7 +153,7 @@ void feed_firmware(Inputs& inputs) {
     // The start-up reads the firmware; a start that fails before is just as well.
     if (manager.init(0) != 0 || manager.init(1) != 0) return;
     const krx::NcManagerStartup& startup = rig.plant.manager_status().startup;
-    rig.plant.await([&] { return startup.done != 0; }, 600s);
+    soak::await_end(rig.plant, "the start-up", "drive 1", kStartUp, [&] { return startup.done != 0; });
     rig.plant.run_for(100ms);
     inputs.judge(rig.plant.drive(1).firmware.system() == general && rig.axis(1).network.initialised == 1);
 }
@@ -178,10 +184,23 @@ void feed_drive_answers(Inputs& inputs) {
     }
     rig.plant.boot();
     const motion::Axis axis = rig.use_axis(1);
-    for (const auto& action : std::initializer_list<std::function<krx::NcIfResult()>>{
-             [&] { return axis.init(); }, [&] { return axis.switch_on(); }, [&] { return axis.home(100); },
-             [&] { return axis.read_parameter_text(krx::DrvParId{1101}); }}) {
-        (void)action();
+    const krx::NcObj& object = *axis.handle()->object;
+    const struct {
+        const char* name;
+        std::function<krx::NcIfResult()> start;
+        unsigned requests;
+    } actions[] = {
+        {"the init", [&] { return axis.init(); }, soak::limits::kGlobalInit},
+        {"switching on", [&] { return axis.switch_on(); }, soak::limits::kSwitchOn},
+        {"homing", [&] { return axis.home(100); }, soak::limits::kHoming},
+        {"reading a text", [&] { return axis.read_parameter_text(krx::DrvParId{1101}); }, soak::limits::kService},
+    };
+    for (const auto& action : actions) {
+        // Whatever the damage, a command that the manager has taken ends.
+        if (action.start() == krx::NcIfResult::Ok) {
+            soak::await_end(rig.plant, action.name, "axis 1", soak::limits::command(*object.drive, action.requests),
+                            [&] { return object.command.busy == 0; });
+        }
         rig.plant.run_for(500ms);
     }
     inputs.judge(axis->homing.done && errors_of(*axis).empty());
@@ -222,6 +241,9 @@ void feed_safety_records(Inputs& inputs) {
 
 // ---- Diagnostics ----
 
+/// A document of two drives, or a configuration of a few lines, made by the diagnostics task.
+constexpr sim::Duration kDiagnosticsAction = 5s;
+
 /// Acts as the controller's diagnostics manager towards two running drives.
 class Diagnostics {
 public:
@@ -236,7 +258,8 @@ public:
         const std::vector<char> bytes(input.begin(), input.end());
         krx::VdgMotionActionRec record{.input = {bytes.data(), static_cast<uint32_t>(bytes.size())}};
         EXPECT_EQ(entry_(0, krx::VdgAction{action}, &record), 0U);
-        rig.plant.await([&] { return record.status != krx::VdgStatus::Busy; }, 5s);
+        soak::await_end(rig.plant, "diagnostics action " + std::to_string(action), "two drives", kDiagnosticsAction,
+                        [&] { return record.status != krx::VdgStatus::Busy; });
         return static_cast<int32_t>(record.status);
     }
 

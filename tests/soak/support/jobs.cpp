@@ -1,0 +1,82 @@
+#include "tests/soak/support/jobs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace soak {
+namespace {
+
+std::string milliseconds(sim::Duration time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f ms",
+                  static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(time).count()) / 1000.0);
+    return text;
+}
+
+}  // namespace
+
+std::string Job::overdue() const {
+    return what + " on " + on + ", started at " + milliseconds(started) + ", has not ended within its " +
+           milliseconds(limit);
+}
+
+void await_end(sim::Controller& controller, const Job& job, const sim::Controller::Condition& ended) {
+    const sim::Duration left = job.started + job.limit - controller.now();
+    if (!controller.run_until(ended, std::max(left, sim::Duration{}))) throw std::runtime_error(job.overdue());
+}
+
+void await_end(sim::Controller& controller, std::string what, std::string on, sim::Duration limit,
+               const sim::Controller::Condition& ended) {
+    await_end(controller, {std::move(what), std::move(on), controller.now(), limit}, ended);
+}
+
+void Jobs::start(std::string what, std::string on, sim::Duration limit, sim::Controller::Condition ended) {
+    open_.push_back({{std::move(what), std::move(on), controller_.now(), limit}, std::move(ended)});
+}
+
+bool Jobs::all_in_time() {
+    if (overdue_) return false;
+    const sim::Duration now = controller_.now();
+    for (auto job = open_.begin(); job != open_.end();) {
+        if (job->ended()) {
+            job = open_.erase(job);
+            ++ended_;
+        } else if (now > job->job.started + job->job.limit) {
+            ADD_FAILURE() << job->job.overdue();
+            overdue_ = true;
+            return false;
+        } else {
+            ++job;
+        }
+    }
+    return true;
+}
+
+bool Jobs::run_for(sim::Duration time) {
+    // A condition that never holds: the run ends at the time or at an overdue job.
+    return !controller_.run_until([&] { return !all_in_time(); }, time) && all_in_time();
+}
+
+void Jobs::await_all() {
+    sim::Duration longest{};
+    for (const Watched& open : open_) longest = std::max(longest, open.job.started + open.job.limit);
+    const sim::Duration left = longest - controller_.now();
+    (void)controller_.run_until([&] { return !all_in_time() || open_.empty(); }, left + std::chrono::milliseconds(1));
+    (void)all_in_time();
+}
+
+bool Jobs::run_until(const sim::Controller::Condition& condition, sim::Duration limit) {
+    bool held = false;
+    (void)controller_.run_until(
+        [&] {
+            if (!all_in_time()) return true;
+            held = condition();
+            return held;
+        },
+        limit);
+    return held && !overdue_;
+}
+
+}  // namespace soak

@@ -1,0 +1,67 @@
+// Jobs that a strong check starts: function blocks, actions, commands, transfers, recordings. Each must end, with done
+// or an error, within its limit: the time-out that the module states for it plus a margin, or a bound that the check
+// derives from the size of the work. One that does not is a failure that names it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim/kernel/controller.h"
+
+namespace soak {
+
+struct Job {
+    std::string what;  ///< "homing", "QvTraceConfigCreate"
+    std::string on;    ///< "axis 3", "trace object 0x00123450"
+    sim::Duration started{};
+    sim::Duration limit{};
+
+    /// "homing on axis 3, started at 1234.567 ms, has not ended within its 660.000 ms"
+    std::string overdue() const;
+};
+
+/// Runs until `ended` holds; a std::runtime_error that names the job when it does not within the job's limit.
+void await_end(sim::Controller& controller, const Job& job, const sim::Controller::Condition& ended);
+
+/// The same for a job that starts now.
+void await_end(sim::Controller& controller, std::string what, std::string on, sim::Duration limit,
+               const sim::Controller::Condition& ended);
+
+/// Jobs that run side by side while the check goes on with other work.
+class Jobs {
+public:
+    explicit Jobs(sim::Controller& controller) : controller_(controller) {}
+
+    /// Watches a job that starts now.
+    void start(std::string what, std::string on, sim::Duration limit, sim::Controller::Condition ended);
+
+    /// Runs the controller as `run_for` and `run_until` do, watching the jobs. A job that passes its limit stops the
+    /// run and is a test failure; then both return false.
+    bool run_for(sim::Duration time);
+    bool run_until(const sim::Controller::Condition& condition, sim::Duration limit);
+
+    /// Runs until every job has ended, each within its limit, or one has not.
+    void await_all();
+
+    /// Of those not yet seen to end.
+    size_t open() const { return open_.size(); }
+    /// How many have been seen to end.
+    uint64_t ended() const { return ended_; }
+
+private:
+    struct Watched {
+        Job job;
+        sim::Controller::Condition ended;
+    };
+
+    /// Forgets the jobs that have ended. False, after a failure for the first one, when a job is overdue.
+    bool all_in_time();
+
+    sim::Controller& controller_;
+    std::vector<Watched> open_;
+    uint64_t ended_ = 0;
+    bool overdue_ = false;
+};
+
+}  // namespace soak
