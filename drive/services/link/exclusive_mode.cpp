@@ -87,7 +87,7 @@ void write_log_nc_test_exclusive_state(const nc_list& manager, const NcObj& axis
     FixedText<79> name(text_in(axis.header().name));
     if (name.empty()) {
         const NcMod& drive = *axis.drive;
-        const FixedText<31> interface(manager.interface_name(drive).view());
+        const InterfaceText interface = manager.interface_name(drive);
         format_text(name.tail(), axis.is_virtual_axis() ? "%s.ST%u_VAxis%u" : "%s.ST%u_Axis%u", interface.c_str(),
                     unsigned{drive.node}, axis.channel + 1U);
     }

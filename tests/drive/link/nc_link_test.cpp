@@ -184,6 +184,20 @@ TEST_F(NcLink, DrivesACopyOfAnExclusiveAxisAndGivesTheApplicationItsStatusBack) 
     EXPECT_EQ(&tool.enter(own), &copy);
 }
 
+TEST_F(NcLink, TellsOfAnUnnamedAxisByItsInterfaceNodeAndChannel) {
+    // A name that fills its whole field, so that none of it may be lost on the way to the log.
+    const std::string interface(32, 'x');
+    plant.add_network({.name = interface});
+    plant.boot({.drives = 1});
+    NcAxisStruct& own = *use_axis(1);
+    own.header.name = {};
+
+    NcAxisStruct& copy = tool.enter(own);
+    EXPECT_THAT(log_texts(), Contains(interface + ".ST1_Axis1: NC Test Exclusive Mode ON"));
+    tool.leave(copy, own);
+    EXPECT_THAT(log_texts(), Contains(interface + ".ST1_Axis1: NC Test Exclusive Mode OFF"));
+}
+
 TEST_F(NcLink, LeavingDuringAMovementStopsTheAxis) {
     plant.boot({.drives = 1});
     const motion::Axis application = ready_axis(1);
