@@ -184,11 +184,26 @@ struct NcObj {
         }
     }
 
-    /// Drops the queued command without running its steps. The caller of the service interface hears of the end
-    /// through the result word alone, so it learns there that the request has failed.
+    /// Drops the queued command without running its steps. Its caller would wait for an end that never comes, so a
+    /// request that reports its end fails: the service interface's through its result word, a parameter list's
+    /// through its error byte, and a start of a parameter sequence through its error byte and by giving its busy byte
+    /// back, which otherwise nothing would.
     void drop_command() {
-        const bool service = command.code == NcCmdCode::Service || command.code == NcCmdCode::ServiceText;
-        if (service && has_axis_struct()) axis().service.result = NcServiceRecord::kFailed;
+        switch (command.code) {
+            case NcCmdCode::Service:
+            case NcCmdCode::ServiceText:
+                if (has_axis_struct()) axis().service.result = NcServiceRecord::kFailed;
+                break;
+            case NcCmdCode::WriteParameterList:
+            case NcCmdCode::ReadParameterList:
+                if (auto* list = static_cast<NcParListRequest*>(work.request.data)) list->error = 1;
+                break;
+            case NcCmdCode::InitParameterSequence:
+                if (work.transfer.sequence != nullptr) work.transfer.sequence->error = 1;
+                work.transfer.sequence_busy = 0;
+                break;
+            default: break;
+        }
         command.pending = 0;
         command.restart();
     }
