@@ -190,6 +190,14 @@ struct NcObj {
     /// a start of a parameter sequence through its error byte and by giving its busy byte back, which otherwise
     /// nothing would. A homing's watch for its end is not left waiting for a command that will not come.
     void drop_command() {
+        // A slot that was given back without being queued holds the code of a command that has ended already.
+        if (command.queued()) report_dropped();
+        command.pending = 0;
+        command.restart();
+    }
+
+    /// For `drop_command`: ends the request of the queued command, which will not run.
+    void report_dropped() {
         switch (command.code) {
             case NcCmdCode::Service:
             case NcCmdCode::ServiceText:
@@ -213,8 +221,6 @@ struct NcObj {
                 break;
             default: break;
         }
-        command.pending = 0;
-        command.restart();
     }
 
     /// The object's bit in the `MotionBits` of its channel.
