@@ -5,6 +5,7 @@
 #include "trace/engine/IecTypes.h"
 #include "trace/engine/TraceSrvcs.h"
 #include "trace/support/Logbook.h"
+#include "trace/support/NoMemory.h"
 #include "trace/support/Text.h"
 
 namespace {
@@ -42,8 +43,11 @@ Status _DoRegisterVar(Library* lib, const char* name, ValueSource source) {
     HashedString interned = Intern(name);
     if (!interned) return TRC_E_NO_MEMORY;
     const char* const key = interned.get();
-    lib->variables.emplace(key, Library::Item{std::move(interned), source});
-    return TRC_OK;
+    // Another module's call must come back with a status; what is not entered gives its name back.
+    return NoMemoryAsStatus([&] {
+        lib->variables.emplace(key, Library::Item{std::move(interned), source});
+        return TRC_OK;
+    });
 }
 
 }  // namespace
@@ -77,8 +81,10 @@ Status _im_RegisterDDpTraceLibrary(Library** out, const char* name) {
     if (std::ranges::any_of(RtvLibraryTable.libraries, hasName)) return TRC_E_IN_USE;
     HashedString interned = Intern(name);
     if (!interned) return TRC_E_NO_MEMORY;
-    *out = RtvLibraryTable.libraries.emplace_back(std::make_unique<Library>(Library{std::move(interned)})).get();
-    return TRC_OK;
+    return NoMemoryAsStatus([&] {
+        *out = RtvLibraryTable.libraries.emplace_back(std::make_unique<Library>(Library{std::move(interned)})).get();
+        return TRC_OK;
+    });
 }
 
 Status _im_RegisterDDpTraceVariable(Library* lib, const char* name, IEC_TYPE type, const void* address) {

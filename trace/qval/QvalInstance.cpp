@@ -1,6 +1,7 @@
 #include "trace/qval/QvalInstance.h"
 
 #include "trace/qval/QvalApi.h"
+#include "trace/support/NoMemory.h"
 #include "trace/support/Text.h"
 
 namespace {
@@ -37,19 +38,21 @@ int32_t Redir_Invoke(qval_instance_base_t* instance, const char* name, int32_t n
     auto* const self = ObjectOf<Instance>(instance);
     if (self == nullptr) return TRC_E_INVALID_INSTANCE;
     if (IsEmpty(name) || !IsArgumentList(nIn, in) || !IsArgumentList(nOut, out)) return TRC_E_BAD_ARGS;
-    return self->do_Invoke(name, nIn, in, nOut, out);
+    return NoMemoryAsStatus([&] { return self->do_Invoke(name, nIn, in, nOut, out); });
 }
 
 int32_t Redir_GetVal(qval_instance_base_t* instance, const char* name, qval_var_container_t* out) {
     const auto* const self = ObjectOf<Instance>(instance);
     if (self == nullptr) return TRC_E_INVALID_INSTANCE;
-    return name != nullptr && out != nullptr ? self->do_GetVal(name, *out) : TRC_E_NULL_ARG;
+    if (name == nullptr || out == nullptr) return TRC_E_NULL_ARG;
+    return NoMemoryAsStatus([&] { return self->do_GetVal(name, *out); });
 }
 
 int32_t Redir_SetVal(qval_instance_base_t* instance, const char* name, const qval_var_container_t* in) {
     auto* const self = ObjectOf<Instance>(instance);
     if (self == nullptr) return TRC_E_INVALID_INSTANCE;
-    return name != nullptr && in != nullptr ? self->do_SetVal(name, *in) : TRC_E_NULL_ARG;
+    if (name == nullptr || in == nullptr) return TRC_E_NULL_ARG;
+    return NoMemoryAsStatus([&] { return self->do_SetVal(name, *in); });
 }
 
 int32_t Redir_HdaFactory(qval_instance_base_t* instance, const char* name, qval_hda_iter_base_t** out) {
@@ -57,7 +60,8 @@ int32_t Redir_HdaFactory(qval_instance_base_t* instance, const char* name, qval_
     if (self == nullptr) return TRC_E_INVALID_INSTANCE;
     if (out == nullptr) return TRC_E_NULL_ARG;
     *out = nullptr;
-    return name != nullptr ? self->createHdaIterator(name, *out) : TRC_E_NULL_ARG;
+    if (name == nullptr) return TRC_E_NULL_ARG;
+    return NoMemoryAsStatus([&] { return self->createHdaIterator(name, *out); });
 }
 
 void _DeleteByCallingVirtualDestruct(qval_hda_iter_base_t* iterator) {

@@ -1,6 +1,7 @@
 // Running out of memory where the library answers with a status. The containers and names of a configuration throw
 // when the heap is empty; the operations that own such a configuration turn that into TRC_E_NO_MEMORY at their edge,
-// so that a job, a provider's list or an activation ends with a status and never in the fatal-error handler.
+// so that a job, a provider's list, an activation or a call of a component object ends with a status and never in the
+// fatal-error handler.
 // Cyclic code allocates nothing and needs none of this.
 #pragma once
 

@@ -184,13 +184,43 @@ struct NcObj {
         }
     }
 
-    /// Drops the queued command without running its steps. The caller of the service interface hears of the end
-    /// through the result word alone, so it learns there that the request has failed.
+    /// Drops the queued command without running its steps. Its caller would wait for an end that never comes, so a
+    /// request that reports its end fails: the service interface's through its result word, a parameter list's
+    /// through its error byte, the loading or saving of the init parameters through the error byte of its record, and
+    /// a start of a parameter sequence through its error byte and by giving its busy byte back, which otherwise
+    /// nothing would. A homing's watch for its end is not left waiting for a command that will not come.
     void drop_command() {
-        const bool service = command.code == NcCmdCode::Service || command.code == NcCmdCode::ServiceText;
-        if (service && has_axis_struct()) axis().service.result = NcServiceRecord::kFailed;
+        // A slot that was given back without being queued holds the code of a command that has ended already.
+        if (command.queued()) report_dropped();
         command.pending = 0;
         command.restart();
+    }
+
+    /// For `drop_command`: ends the request of the queued command, which will not run.
+    void report_dropped() {
+        switch (command.code) {
+            case NcCmdCode::Service:
+            case NcCmdCode::ServiceText:
+                if (has_axis_struct()) axis().service.result = NcServiceRecord::kFailed;
+                break;
+            case NcCmdCode::WriteParameterList:
+            case NcCmdCode::ReadParameterList:
+                if (auto* list = static_cast<NcParListRequest*>(work.request.data)) list->error = 1;
+                break;
+            case NcCmdCode::GlobalInit:
+                // The groups that follow the loading report through the init bytes of each group.
+                if (command.option == kGlobalInitLoadModule) axis().global.init_par.error = 1;
+                break;
+            case NcCmdCode::GlobalSave: axis().global.init_par.error = 1; break;
+            // The drive's status shows a homing that it has carried out, and the results are read again then.
+            case NcCmdCode::Homing: work.homing = HomingState::Idle; break;
+            case NcCmdCode::ReadHomingStatus: work.homing = HomingState::Ended; break;
+            case NcCmdCode::InitParameterSequence:
+                if (work.transfer.sequence != nullptr) work.transfer.sequence->error = 1;
+                work.transfer.sequence_busy = 0;
+                break;
+            default: break;
+        }
     }
 
     /// The object's bit in the `MotionBits` of its channel.

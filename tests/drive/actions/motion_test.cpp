@@ -112,6 +112,18 @@ TEST_F(Motion, ASecondHomingOrMovementIsNotReportedDoneByTheFirst) {
     }
 }
 
+TEST_F(Motion, AHomingWhoseResultsARestartOfTheNetworkCancelsIsStillShownDone) {
+    const motion::Axis axis = boot_axis();
+    prepare(axis);
+    ASSERT_EQ(axis.home(-7), kOk);
+    plant.await([&] { return object_of(axis).work.homing == krx::HomingState::StatusQueued; }, 1s);
+    ASSERT_EQ(act(axis, 403, 512), 0);  // Before the results are read.
+    plant.await([&] { return axis->network.initialised != 0; }, 10s);
+    // The drive has kept its operating system running, and with it the homing.
+    plant.await([&] { return axis->homing.done != 0; }, 1s);
+    EXPECT_EQ(axis->monitor.position, -7);
+}
+
 TEST_F(Motion, ADriveLostInMidCommandLeavesAnErrorAndAUsableAxis) {
     const motion::Axis axis = boot_axis();
     prepare(axis);

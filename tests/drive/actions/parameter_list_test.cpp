@@ -184,5 +184,19 @@ TEST_F(ParameterList, GivesTheMovementBackHoweverItEnds) {
     EXPECT_TRUE(plant.run_until([&] { return axis_.standing(); }, 10ms));
 }
 
+TEST_F(ParameterList, AListThatARestartOfTheNetworkCancelsEndsFailed) {
+    for (const uint16_t action : {kWrite, kRead}) {
+        SCOPED_TRACE(action);
+        NcParListRequest request = list_of(three_, 2);
+        start(action, &request);
+        ASSERT_EQ(act(axis_, 403, 512), 0);  // Before the list's first step.
+        plant.await([&] { return request.done != 0 || request.error != 0 || request.aborted != 0; }, 2s);
+        EXPECT_EQ(std::tuple(request.done, request.error), std::tuple(0, 1));
+
+        plant.await([&] { return axis_->network.initialised != 0; }, 10s);
+        EXPECT_EQ(transfer(action, list_of(three_, 2)), (std::vector<uint32_t>{3, 1, 0, 0}));
+    }
+}
+
 }  // namespace
 }  // namespace test

@@ -134,6 +134,23 @@ TEST_F(ParameterSequences, AStartThatARestartOfTheNetworkCancelsEndsFailed) {
     EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(1, 0));
 }
 
+TEST_F(ParameterSequences, AStartThatADriveComingBackCancelsEndsFailed) {
+    const krx::NcMod& record = *object_of(axis_).drive;
+    drive().power_cycle();
+    // Back on the network and about to be started again; until then its objects take commands.
+    plant.await([&] { return record.reinit.state == krx::TcNetInitState::ChooseStep; }, 10s);
+    NcDataBlockRequest request{.index = 1};
+    ASSERT_EQ(start(axis_, kStart, &request), 0);
+    await_end(plant, request);
+    EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(0, 1));
+
+    plant.await([&] { return axis_->network.initialised != 0; }, 10s);
+    download(axis_, counting(3), 1);
+    ASSERT_EQ(start(axis_, kStart, &request), 0);
+    await_end(plant, request);
+    EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(1, 0));
+}
+
 TEST_F(ParameterSequences, ASecondStartIsRefusedForAsLongAsTheFirstRuns) {
     const Records records = counting(100);
     download(axis_, records, 2);

@@ -195,6 +195,21 @@ TEST_F(InitParameters, ThatWereSavedLoadBack) {
     EXPECT_EQ(drive().parameters().get<int32_t>(120), 1001);
 }
 
+TEST_F(InitParameters, AJobThatARestartOfTheNetworkCancelsEndsFailed) {
+    const motion::Axis axis = boot_with_module();
+    for (const uint16_t action : {kSave, kLoad}) {
+        SCOPED_TRACE(action);
+        set_text(axis->global.init_par.module_name, "first");
+        ASSERT_EQ(act(axis, kGlobal, action), 0);
+        ASSERT_EQ(act(axis, 403, 512), 0);
+        plant.await([&] { return axis->global.init_par.done != 0 || axis->global.init_par.error != 0; }, 2s);
+
+        plant.await([&] { return axis->network.initialised != 0; }, 10s);
+        take_errors(axis);
+        EXPECT_THAT(global(axis, action, "first"), IsEmpty());
+    }
+}
+
 TEST_F(InitParameters, AreNotSavedOverAModuleThatDoesNotFit) {
     const motion::Axis axis = boot_with_module();
     plant.install(sim::init_parameter_module({"virtual", {}, krx::NcObjType::VirtualAxis}));

@@ -96,6 +96,29 @@ bool patchyClock(const char* name, IEC_TYPE type, void* buffer) {
     return static_cast<int16_t>(now) % 3 != 0;
 }
 
+TEST_F(DynamicDataPoints, RunningOutOfMemoryEndsARegistrationWithAStatus) {
+    // Every allocation of registering a library and a variable is failed in turn, until the call no longer needs one.
+    const std::string libraryName = "Lib" + std::string(40, 'x');
+    const std::string variableName = "*DDP:" + std::string(40, 'x');
+    Library* lib = nullptr;
+    const std::function<Code()> calls[] = {
+        [&] { return addLibrary(&lib, libraryName.c_str()); },
+        [&] { return add(lib, variableName.c_str(), 4, &first_); },
+    };
+    for (const auto& call : calls) {
+        bool failed = true;
+        for (uint32_t nth = 1; failed; ++nth) {
+            const size_t injected = controller.faults().injected().size();
+            controller.faults().fail("tlsf_malloc", nth);
+            const Code status = call();
+            failed = controller.faults().injected().size() > injected;
+            controller.faults().clear();
+            EXPECT_EQ(status, failed ? 0xC1600001U : 0U) << "allocation " << nth;
+        }
+    }
+    EXPECT_EQ(addDataPoint(create(), variableName.c_str()), 0U);
+}
+
 TEST_F(DynamicDataPoints, AreRecordedAndTriggerWhileTheyHaveAValue) {
     Library* const lib = library("Lib");
     ASSERT_EQ(add(lib, "*DDP:Level", 4, &first_), 0U);

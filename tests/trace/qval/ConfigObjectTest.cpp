@@ -307,6 +307,31 @@ TEST_F(ConfigObject, RunningOutOfMemoryInAMethodEndsItWithAStatus) {
     EXPECT_THAT(trigger(1), ElementsAre(30, "b", 0.0, 0.0));
 }
 
+TEST_F(ConfigObject, RunningOutOfMemoryForALongNameEndsTheMethodWithAStatus) {
+    // A name longer than a string holds in itself needs memory of its own, in the method's copies too.
+    const char* const name = "aNameLongerThanAStringHoldsInItself";
+    variable<float>(name);
+    const std::tuple<const char*, std::vector<Value>, std::function<void()>> calls[] = {
+        {"AddDataPoint", {name}, [&] { EXPECT_THAT(dataPoints(), ElementsAre(name)); }},
+        {"SetStartTrigger", {30, name}, [&] { EXPECT_THAT(trigger(1), ElementsAre(30, name, 0.0, 0.0)); }},
+    };
+    for (const auto& [method, inputs, check] : calls) {
+        SCOPED_TRACE(method);
+        bool failed = true;
+        for (uint32_t nth = 1; failed; ++nth) {
+            ASSERT_EQ(invoke("Reset"), 0U);
+            const size_t injected = controller.faults().injected().size();
+            controller.faults().fail("tlsf_malloc", nth);
+            const Code status = invoke(method, inputs);
+            failed = controller.faults().injected().size() > injected;
+            controller.faults().clear();
+            EXPECT_THAT(status, testing::AnyOf(0U, 0xC1600001U)) << "allocation " << nth;
+            EXPECT_THAT(invoke(method, inputs), testing::AnyOf(0U, 0x41600014U)) << "after allocation " << nth;
+        }
+        check();
+    }
+}
+
 TEST_F(ConfigObject, ServesOneTaskAtATime) {
     ASSERT_EQ(invoke("AddDataPoint", {"a"}), 0U);
     ASSERT_EQ(set("Timing_PlcTaskClass", int16_t{6}), 0U);  // Activating takes until its next cycle, at 100 ms.
