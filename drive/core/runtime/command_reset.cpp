@@ -1,7 +1,6 @@
 #include "drive/core/runtime/command_reset.h"
 
 #include <mutex>
-#include <type_traits>
 #include <utility>
 
 #include "drive/core/model/net_trace.h"
@@ -13,14 +12,15 @@ namespace {
 /// A trace record shows a waiting slot as one decimal number: the code, then three digits of flags.
 constexpr uint32_t kTracedCodeFactor = 1000;
 
+/// A dropped command ends its caller's request (`NcObj::drop_command`); the high-priority slot is only emptied.
+void drop(NcObj& object, CommandSlot<NcCmdCode>& /*command*/) {
+    object.drop_command();
+}
+
 template <typename Slot>
-void drop(NcObj& object, Slot& slot) {
-    if constexpr (std::is_same_v<Slot, CommandSlot<NcCmdCode>>) {
-        object.drop_command();
-    } else {
-        slot.pending = 0;
-        slot.restart();
-    }
+void drop(NcObj& /*object*/, Slot& slot) {
+    slot.pending = 0;
+    slot.restart();
 }
 
 /// A command that is claimed but not yet queued is dropped when it arrives.
@@ -68,10 +68,7 @@ bool test_and_trace(NcObj& object, Slot& slot, NetTraceCode code) {
 /// A start of a sequence that is cancelled has failed: its application would otherwise wait for an end that never
 /// comes, and the busy byte would keep every later start out.
 void give_back_sequence(NcObj& object) {
-    if (!object.command.queued() || object.command.code != NcCmdCode::InitParameterSequence) return;
-    NcTransferDescriptor& transfer = object.work.transfer;
-    if (transfer.sequence != nullptr) transfer.sequence->error = 1;
-    transfer.sequence_busy = 0;
+    if (object.command.queued() && object.command.code == NcCmdCode::InitParameterSequence) object.report_dropped();
 }
 
 }  // namespace

@@ -37,6 +37,26 @@ protected:
         return {code(logbook().entries.back().event_id), logbook().entries.back().data};
     }
 
+    /// Calls `method` once for each allocation that it makes, failing that one, until a call needs no more; after each,
+    /// the same call without failures must work. Gives the status of each failing call, then that of the last one.
+    std::vector<Code> failEachAllocation(const char* method, const std::vector<Value>& inputs) {
+        std::vector<Code> statuses;
+        for (bool failed = true; failed;) {
+            const auto nth = static_cast<uint32_t>(statuses.size() + 1);
+            if (invoke("Reset") != 0U) {
+                ADD_FAILURE() << "Reset before allocation " << nth;
+                break;
+            }
+            const size_t injected = controller.faults().injected().size();
+            controller.faults().fail("tlsf_malloc", nth);
+            statuses.push_back(invoke(method, inputs));
+            failed = controller.faults().injected().size() > injected;
+            controller.faults().clear();
+            EXPECT_THAT(invoke(method, inputs), testing::AnyOf(0U, 0x41600014U)) << "after allocation " << nth;
+        }
+        return statuses;
+    }
+
     const std::vector<Value> NoTrigger{20, "", 0.0, 0.0};
 };
 
@@ -289,20 +309,9 @@ TEST_F(ConfigObject, RunningOutOfMemoryInAMethodEndsItWithAStatus) {
                                                                 {"SetStartTrigger", {30, "b"}}};
     for (const auto& [method, inputs] : calls) {
         SCOPED_TRACE(method);
-        bool failed = true;
-        for (uint32_t nth = 1; failed; ++nth) {
-            ASSERT_EQ(invoke("Reset"), 0U);
-            const size_t injected = controller.faults().injected().size();
-            controller.faults().fail("tlsf_malloc", nth);
-            const Code status = invoke(method, inputs);
-            failed = controller.faults().injected().size() > injected;
-            controller.faults().clear();
-            if (!failed) {
-                EXPECT_EQ(status, 0U);
-                EXPECT_GT(nth, 1U) << "nothing was allocated";
-            }
-            EXPECT_THAT(invoke(method, inputs), testing::AnyOf(0U, 0x41600014U)) << "after allocation " << nth;
-        }
+        const std::vector<Code> statuses = failEachAllocation(method, inputs);
+        EXPECT_GT(statuses.size(), 1U) << "nothing was allocated";
+        EXPECT_EQ(statuses.back(), 0U);
     }
     EXPECT_THAT(trigger(1), ElementsAre(30, "b", 0.0, 0.0));
 }
@@ -317,16 +326,9 @@ TEST_F(ConfigObject, RunningOutOfMemoryForALongNameEndsTheMethodWithAStatus) {
     };
     for (const auto& [method, inputs, check] : calls) {
         SCOPED_TRACE(method);
-        bool failed = true;
-        for (uint32_t nth = 1; failed; ++nth) {
-            ASSERT_EQ(invoke("Reset"), 0U);
-            const size_t injected = controller.faults().injected().size();
-            controller.faults().fail("tlsf_malloc", nth);
-            const Code status = invoke(method, inputs);
-            failed = controller.faults().injected().size() > injected;
-            controller.faults().clear();
-            EXPECT_THAT(status, testing::AnyOf(0U, 0xC1600001U)) << "allocation " << nth;
-            EXPECT_THAT(invoke(method, inputs), testing::AnyOf(0U, 0x41600014U)) << "after allocation " << nth;
+        const std::vector<Code> statuses = failEachAllocation(method, inputs);
+        for (size_t nth = 1; nth <= statuses.size(); ++nth) {
+            EXPECT_THAT(statuses[nth - 1], testing::AnyOf(0U, 0xC1600001U)) << "allocation " << nth;
         }
         check();
     }
