@@ -37,17 +37,10 @@ bool send_command(NcMod& drive, err_rec& status, const BootStateChange& change) 
                                  : access.write(DrvParId::SoftwareReset);
 }
 
-/// A drive that is reset or started again has forgotten the sequences that it was working through, and will never
-/// report their end: they end as failed, and new ones may be started.
+/// A drive that is reset or started again forgets the sequences that it was working through.
 void forget_sequences(NcMod& drive) {
     const std::lock_guard lock(drive.manager->locks.global_data);
-    for (NcObj& object : drive.axes_and_virtual_axes()) {
-        NcTransferDescriptor& transfer = object.work.transfer;
-        if (transfer.sequence_armed == 0) continue;
-        if (transfer.sequence != nullptr) transfer.sequence->error = 1;
-        transfer.sequence_armed = 0;
-        transfer.sequence_busy = 0;
-    }
+    fail_watched_sequences(drive);
 }
 
 void enter_changing_phase(NcMod& drive, const BootStateChange& change) {

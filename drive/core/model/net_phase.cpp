@@ -51,6 +51,8 @@ void reset_channel(NcChannel& channel) {
 
 void enter_stopped(NcMod& drive) {
     drive.phase.coarse = NetPhase::Stopped;
+    // Frames from the drive are no longer evaluated, so the end of a sequence would not be seen either.
+    fail_watched_sequences(drive);
     drive.reinit.traced_state = DriveReinit::kNothingTraced;
     drive.boot.traced_node_state = DriveBoot::kNothingTraced;
     for (NcObj& object : drive.objects) {
@@ -152,6 +154,16 @@ void set_net_phase(NcMod& drive, NetPhase phase) {
         default: break;
     }
     show_in_objects(drive, phase);
+}
+
+void fail_watched_sequences(NcMod& drive) {
+    for (NcObj& object : drive.axes_and_virtual_axes()) {
+        NcTransferDescriptor& transfer = object.work.transfer;
+        if (transfer.sequence_armed == 0) continue;
+        if (transfer.sequence != nullptr) transfer.sequence->error = 1;
+        transfer.sequence_armed = 0;
+        transfer.sequence_busy = 0;
+    }
 }
 
 void restart_reinit_delay(NcMod& drive) {

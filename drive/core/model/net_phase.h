@@ -9,6 +9,10 @@ namespace krx {
 /// the coarse phase and decide whether the objects take commands.
 void set_net_phase(NcMod& drive, NetPhase phase);
 
+/// A drive that is reset, started again or given up never reports the end of the sequences that it was working
+/// through: they end as failed, and new ones may be started. The caller holds `global_data`.
+void fail_watched_sequences(NcMod& drive);
+
 /// Starts the half second that the re-initialisation waits before it looks at the node.
 void restart_reinit_delay(NcMod& drive);
 

@@ -84,9 +84,13 @@ bool send_command(const TransferJob& job, uint16_t index) {
     if (descriptor.command_par_id == DrvParId::None) return true;
     if (!job.access().write(descriptor.command_par_id, index)) return false;
 
+    // The drive may have worked through the sequence and failed before its answer came back, and the error read in
+    // between has ended the request: a watch armed now would stay on it, and on the next use of the record.
     const std::lock_guard lock(job.manager.locks.global_data);
-    descriptor.sequence_armed = 1;
-    descriptor.sequence_countdown = 1;
+    if (descriptor.sequence_busy != 0 && descriptor.sequence == descriptor.request) {
+        descriptor.sequence_armed = 1;
+        descriptor.sequence_countdown = 1;
+    }
     return true;
 }
 

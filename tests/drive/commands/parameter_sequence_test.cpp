@@ -272,6 +272,74 @@ TEST_F(ParameterSequences, AWriteErrorOfTheDriveEndsTheSequenceAndTheNextOneRuns
     }
 }
 
+// A drive that is gone will never report the end of the sequence that it was working through.
+TEST_F(ParameterSequences, ASequenceOnADriveThatIsLostEndsFailedAndTheNextOneRunsOnceItIsBack) {
+    struct Loss {
+        const char* name;
+        void (sim::ServoDrive::*lose)();
+        void (sim::ServoDrive::*bring_back)();
+    };
+    for (const Loss& loss : {Loss{"unplugged", &sim::ServoDrive::unplug, &sim::ServoDrive::plug_in},
+                             Loss{"switched off", &sim::ServoDrive::power_off, &sim::ServoDrive::power_on}}) {
+        SCOPED_TRACE(loss.name);
+        download(axis_, counting(100), 1);
+        NcDataBlockRequest request{.index = 1};
+        ASSERT_EQ(start(axis_, kStart, &request), 0);
+        finish(axis_);
+        ASSERT_EQ(request.sequence_ended, 0);
+        (drive().*loss.lose)();
+        await_end(plant, request);
+        EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(0, 1));
+        EXPECT_THAT(take_errors(axis_), Contains(Field(&ErrorRecord::number, 32189)));
+        EXPECT_EQ(axis_->network.initialised, 0);
+
+        (drive().*loss.bring_back)();
+        plant.await([&] { return axis_->network.initialised != 0; }, 10s);
+        plant.run_for(10ms);
+        take_errors(axis_);
+        download(axis_, counting(3), 1);
+        ASSERT_EQ(start(axis_, kStart, &request), 0);
+        await_end(plant, request);
+        EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(1, 0));
+        EXPECT_EQ(drive().parameters().get<int32_t>(119), 3);
+    }
+}
+
+// The drive may work through a sequence, and fail, before its answer to the start comes back. The late answer must
+// not leave a watch behind on the ended request, which a later download into the same record would inherit.
+TEST_F(ParameterSequences, ALateAnswerToAStartThatHasFailedLeavesNoWatchBehind) {
+    for (const bool is_virtual : {false, true}) {
+        SCOPED_TRACE(is_virtual ? "virtual axis" : "axis");
+        const motion::Axis axis = is_virtual ? use_virtual_axis(1) : axis_;
+        drive().faults.delay(is_virtual ? 636 : 752, 40);
+        NcDataBlockRequest request = request_of(failing_at(20, 5), 4);
+        ASSERT_EQ(start(axis, kDownloadAndStart, &request), 0);
+        plant.await([&] { return object_of(axis).work.transfer.type == krx::NcTransferType::None; }, 5s);
+        EXPECT_EQ(std::tuple(request.done, request.sequence_ended, request.error), std::tuple(1, 0, 1));
+        EXPECT_THAT(take_errors(axis), ElementsAre(ErrorRecord{7402, 5, uint16_t(is_virtual ? 632 : 183)}));
+
+        // The same record, downloaded without a start, and then a restart of the drive.
+        const Records good = counting(4);
+        request = request_of(good, 4);
+        ASSERT_EQ(start(axis, kDownload, &request), 0);
+        plant.await([&] { return object_of(axis).work.transfer.type == krx::NcTransferType::None; }, 5s);
+        ASSERT_EQ(std::tuple(request.done, request.error), std::tuple(1, 0));
+        ASSERT_EQ(act(axis_, 403, 832), 0);
+        plant.await([&] { return axis_->network.initialised == 0; }, 1s);
+        plant.await([&] { return axis_->network.initialised != 0; }, 10s);
+        EXPECT_EQ(std::tuple(request.done, request.sequence_ended, request.error), std::tuple(1, 0, 0));
+
+        // The restart has cleared the drive's sequences.
+        download(axis, good, 4);
+        NcDataBlockRequest next{.index = 4};
+        ASSERT_EQ(start(axis, kStart, &next), 0);
+        await_end(plant, next);
+        EXPECT_EQ(std::tuple(next.sequence_ended, next.error), std::tuple(1, 0));
+        EXPECT_EQ(drive().parameters().get<int32_t>(119), 4);
+        take_errors(axis);
+    }
+}
+
 TEST_F(ParameterSequences, ADriveThatIsStartedAgainForgetsItsSequence) {
     download(axis_, counting(100), 1);
     NcDataBlockRequest request{.index = 1};
