@@ -65,32 +65,88 @@ Magnitude magnitude_of(std::string_view text, int base) {
     return magnitude;
 }
 
-/// The power of the base that the first significant digit of a number stands for, more or less: enough to tell an
-/// overflow from an underflow.
-int64_t order_of(std::string_view number, bool hex) {
+bool is_hex_number(std::string_view text) {
+    if (!has_hex_prefix(text)) return false;
+    return digit_value(text[2]) < 16 || (text[2] == '.' && text.size() > 3 && digit_value(text[3]) < 16);
+}
+
+/// A number in the syntax of `strtod`, without sign and prefix, as far as the C library would take it.
+struct Extent {
+    size_t length = 0;  ///< 0 when there is no digit before the exponent.
+    /// The power of the base that the first significant digit stands for, more or less: enough to tell an overflow
+    /// from an underflow.
+    int64_t order = 0;
+};
+
+/// The text of an exponent behind its letter: at most one sign, then digits. Its order is the exponent's value, held to
+/// a bound far beyond any range. Without a digit there is no exponent, and the number ends before the letter.
+Extent exponent_of(std::string_view text) {
+    size_t at = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++at;
+    const size_t digits = at;
+    int64_t exponent = 0;
+    for (; at < text.size() && is_digit(text[at]); ++at)
+        exponent = std::min<int64_t>(exponent * 10 + (text[at] - '0'), int64_t{1} << 40);
+    if (at == digits) return {};
+    return {at, negative ? -exponent : exponent};
+}
+
+Extent extent_of(std::string_view number, bool hex) {
     const int weight = hex ? 4 : 1;
     const int base = hex ? 16 : 10;
-    int64_t order = 0;
+    Extent extent;
     size_t at = 0;
+    bool digits = false;
     bool significant = false;
     for (; at < number.size() && digit_value(number[at]) < base; ++at) {
+        digits = true;
         significant = significant || number[at] != '0';
-        if (significant) order += weight;
+        if (significant) extent.order += weight;
     }
     if (at < number.size() && number[at] == '.') {
         for (++at; at < number.size() && digit_value(number[at]) < base; ++at) {
+            digits = true;
             significant = significant || number[at] != '0';
-            if (!significant) order -= weight;
+            if (!significant) extent.order -= weight;
         }
     }
+    if (!digits) return {};
+    extent.length = at;
     if (at < number.size() && to_upper(number[at]) == (hex ? 'P' : 'E')) {
-        const Lead sign = lead_of(number.substr(at + 1));
-        int64_t exponent = 0;
-        for (at += 1 + sign.length; at < number.size() && is_digit(number[at]); ++at)
-            exponent = std::min<int64_t>(exponent * 10 + (number[at] - '0'), int64_t{1} << 40);
-        order += sign.negative ? -exponent : exponent;
+        const Extent exponent = exponent_of(number.substr(at + 1));
+        if (exponent.length != 0) extent = {at + 1 + exponent.length, extent.order + exponent.order};
     }
-    return order;
+    return extent;
+}
+
+/// A decimal or "0x" hexadecimal number. A number out of range gives infinity or 0.
+LeadingNumber<double> finite_value(std::string_view number) {
+    // <charconv> gets no more than the C library would take: left to itself, it takes a second sign in a binary
+    // exponent.
+    const bool hex = is_hex_number(number);
+    const size_t prefix = hex ? 2 : 0;
+    const Extent extent = extent_of(number.substr(prefix), hex);
+    if (extent.length == 0) return {};
+
+    LeadingNumber<double> read;
+    const char* const first = number.data() + prefix;
+    const auto [end, error] = std::from_chars(first, first + extent.length, read.value,
+                                              hex ? std::chars_format::hex : std::chars_format::general);
+    if (error == std::errc::invalid_argument) return {};
+    if (error == std::errc::result_out_of_range) {
+        read.value = extent.order > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    read.length = prefix + static_cast<size_t>(end - first);
+    return read;
+}
+
+/// "inf", "infinity", "nan" and "nan(...)", in any case, which <charconv> reads as the C library does.
+LeadingNumber<double> special_value(std::string_view word) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc{}) return {};
+    return {value, static_cast<size_t>(end - word.data())};
 }
 
 }  // namespace
@@ -116,21 +172,17 @@ LeadingNumber<int32_t> leading_signed(std::string_view text, int base) {
 
 LeadingNumber<double> leading_double(std::string_view text) {
     const Lead lead = lead_of(text);
-    std::string_view number = text.substr(lead.length);
-    // The reader below takes a minus sign of its own, which would be a second one here.
-    if (number.empty() || number[0] == '-' || number[0] == '+') return {};
-    const bool hex = has_hex_prefix(number) && (digit_value(number[2]) < 16 ||
-                                                (number[2] == '.' && number.size() > 3 && digit_value(number[3]) < 16));
-    if (hex) number.remove_prefix(2);
-
-    double value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
-                                              hex ? std::chars_format::hex : std::chars_format::general);
-    if (error == std::errc::invalid_argument) return {};
-    if (error == std::errc::result_out_of_range) {
-        value = order_of(number, hex) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    const std::string_view number = text.substr(lead.length);
+    if (number.empty()) return {};
+    // A second sign, or anything but a digit, a point or a letter, begins no number.
+    LeadingNumber<double> read;
+    if (is_digit(number[0]) || number[0] == '.') {
+        read = finite_value(number);
+    } else if (digit_value(number[0]) != kNoDigit) {
+        read = special_value(number);
     }
-    return {lead.negative ? -value : value, static_cast<size_t>(end - text.data())};
+    if (read.length == 0) return {};
+    return {lead.negative ? -read.value : read.value, lead.length + read.length};
 }
 
 }  // namespace common
