@@ -42,7 +42,8 @@ function(add_loadable target export_map)
 endfunction()
 
 # A deliverable from the current folder and its exports.map, and `<target>_logic`, the same code as a static library for
-# tests of pure logic. Sources in a module/ folder, such as a replaced operator new, stay out of that library.
+# tests of pure logic. Sources in a module/ folder, such as a replaced operator new, stay out of that library. Both
+# take in the code of common/.
 function(add_deliverable target)
     find_sources(logic ${CMAKE_CURRENT_SOURCE_DIR})
     set(module_only ${logic})
@@ -56,7 +57,9 @@ function(add_deliverable target)
     add_library(${target}_objects OBJECT ${logic})
     set_module_options(${target}_objects)
     add_library(${target}_logic STATIC $<TARGET_OBJECTS:${target}_objects>)
+    target_link_libraries(${target}_logic PUBLIC common)
     add_loadable(${target} ${CMAKE_CURRENT_SOURCE_DIR}/exports.map ${module_only} $<TARGET_OBJECTS:${target}_objects>)
+    target_link_libraries(${target} PRIVATE common)
 endfunction()
 
 # A program that holds the whole stand-in controller and offers its platform functions to the modules it loads.

@@ -49,9 +49,9 @@ Module::Module(Controller& controller, const ModuleFile& file)
 }
 
 int32_t Module::init(uint32_t phase) {
-    auto* entry = function<int32_t(uint32_t)>(file_.init_entry);
+    void* const entry = address_of(file_.init_entry);
     needs_exit_ = true;
-    return controller_.call([&] { return entry(phase); }, as_loader());
+    return controller_.call([&] { return file_.init_call(entry, phase); }, as_loader());
 }
 
 int32_t Module::exit() {

@@ -3,18 +3,42 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
+
+#include "trace/include/QvTraceModule.h"
 
 namespace sim {
 
 class Controller;
 
+/// Calls the INIT entry at `address` with the phase.
+using InitCall = int32_t (*)(void* address, uint32_t phase);
+
+/// An INIT entry that takes the phase as a pointer gets it as a pointer-sized integer.
+template <typename Result, typename Phase>
+int32_t call_init_entry(Result (*entry)(Phase), uint32_t phase) {
+    if constexpr (std::is_pointer_v<Phase>) {
+        return static_cast<int32_t>(entry(reinterpret_cast<Phase>(uintptr_t{phase})));
+    } else {
+        return static_cast<int32_t>(entry(phase));
+    }
+}
+
+/// Calls an INIT entry as the function type that its module declares for it, `Entry`.
+template <typename Entry>
+int32_t call_init(void* address, uint32_t phase) {
+    return call_init_entry(reinterpret_cast<Entry*>(address), phase);
+}
+
 struct ModuleFile {
     const char* file;  ///< In the build's lib folder.
     const char* init_entry;
     const char* exit_entry;
+    InitCall init_call = &call_init<int32_t(uint32_t)>;
 };
 
-inline constexpr ModuleFile kTraceModule{"libQvTrace.so", "QvTraceSysInit", "QvTraceShutdown"};
+inline constexpr ModuleFile kTraceModule{"libQvTrace.so", "QvTraceSysInit", "QvTraceShutdown",
+                                         &call_init<decltype(QvTraceSysInit)>};
 inline constexpr ModuleFile kDriveModule{"krx10man.so", "nc_man_init", "nc_man_exit"};
 
 /// Made by Controller::open or load. Every step runs in the task "loader" while the rest of the controller goes on.

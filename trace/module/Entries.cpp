@@ -3,10 +3,10 @@
 
 #include "trace/blocks/BkgdProcessing.h"
 #include "trace/export/WriterTask.h"
+#include "trace/include/QvTraceModule.h"
 #include "trace/support/Logbook.h"
 #include "trace/support/System.h"
 
-/// INIT, once for each phase; the pointer is the phase's number. Returns 1 when the tasks could not be started.
 extern "C" int QvTraceSysInit(const void* phase) {
     static bool started = false;
 

@@ -56,6 +56,9 @@ TEST_F(Service, TransfersRawValuesByTheirLength) {
 TEST_F(Service, ConvertsTexts) {
     EXPECT_EQ(serve(1288, 161, nullptr, "12.5"), 161);
     EXPECT_EQ(drive().parameters().get<float>(161), 12.5F);
+    // A second sign ends the number before its exponent, as in the C library.
+    EXPECT_EQ(serve(1288, 161, nullptr, "0x1p+-1"), 161);
+    EXPECT_EQ(drive().parameters().get<float>(161), 1.0F);
     drive().parameters().set<int32_t>(119, -42);
     EXPECT_EQ(serve(1289, 119, nullptr, "what was there before"), 119);
     EXPECT_STREQ(axis_->service.text.data(), "-42");

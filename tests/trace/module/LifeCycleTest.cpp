@@ -1,5 +1,6 @@
 // Loading, starting and unloading the library.
 #include "tests/trace/support/TraceRig.h"
+#include "trace/include/QvTraceModule.h"
 
 namespace test {
 namespace {
@@ -43,9 +44,10 @@ TEST(LifeCycle, Phase1StartsTheTasksOnce) {
 TEST(LifeCycle, TheBackgroundTaskStartsBelowTheLoader) {
     for (const auto& [loader, expected] : {std::pair{18U, 10U}, {19, 12}, {23, 16}, {100, 96}}) {
         TraceRig rig;
-        auto* const init = rig.open().function<int(uint32_t)>("QvTraceSysInit");
+        auto* const init = rig.open().function<decltype(QvTraceSysInit)>("QvTraceSysInit");
         const uint32_t priority = rig.controller.call(
-            [&] { return init(1), rig.controller.task("QvTraceSys1")->priority; }, {.priority = loader});
+            [&] { return init(reinterpret_cast<const void*>(1)), rig.controller.task("QvTraceSys1")->priority; },
+            {.priority = loader});
         EXPECT_EQ(priority, expected);
         rig.module().exit();
     }

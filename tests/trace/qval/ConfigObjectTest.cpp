@@ -295,6 +295,13 @@ TEST_F(ConfigObject, ReloadsWhenTheSystemLoadsItsElement) {
     EXPECT_THAT(dataPoints(), ElementsAre("a"));
 }
 
+TEST_F(ConfigObject, ReadsAStoredNumberAsFarAsTheCLibraryDoes) {
+    // The second sign ends the number before its exponent.
+    database().elements[OwnElement] = {"tracecfg", {{"TrcTimingSettings/TrcTriggerOffsetTime", "REAL", "-0x1p+-1"}}};
+    ASSERT_EQ(invoke("Reset"), 0U);
+    EXPECT_EQ(get("Timing_TriggerOffsetTime"), -1.0F);
+}
+
 TEST_F(ConfigObject, CannotBeActivatedWithoutATraceObject) {
     controller.faults().fail("tlsf_malloc");
     ASSERT_EQ(invoke("Reset"), 0U);
