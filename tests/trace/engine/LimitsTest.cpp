@@ -198,6 +198,75 @@ INSTANTIATE_TEST_SUITE_P(Trace, DriveSampleLimits,
                                          DriveSampleCase{"JustBeyondTwoPeriods", 6.56F, 0.0012F}),
                          CaseName());
 
+// ---- The trigger offset: a lead of 100 us before the cycle in which the trigger fires ----
+
+struct OffsetCase {
+    const char* name;
+    float offset;
+    std::vector<int> times;  ///< Milliseconds from the trigger, of a recording of 4 ms.
+};
+
+void PrintTo(const OffsetCase& each, std::ostream* out) {
+    *out << each.name;
+}
+
+class OffsetLimits : public TraceTest, public testing::WithParamInterface<OffsetCase> {};
+
+TEST_P(OffsetLimits, DecideTheFirstRecord) {
+    int32_t& count = counter("count");
+    const uint32_t trace = configure({"count"}, 0.004F, GetParam().offset);
+    ASSERT_EQ(addTrigger(trace, "count", IN_WINDOW, 100), 0U);
+    count = 0;
+    await(activate(trace), DATA_AVAILABLE);
+    EXPECT_EQ(millisecondsOf(readAll(trace)), GetParam().times);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trace, OffsetLimits,
+                         testing::Values(OffsetCase{"DelayWithinTheLead", 0.00009F, {-1, 0, 1, 2, 3, 4}},
+                                         OffsetCase{"DelayOfTheLead", 0.0001F, {0, 1, 2, 3, 4, 5}},
+                                         OffsetCase{"HistoryOfTwoCyclesWithTheLead", -0.0019F, {-2, -1, 0, 1, 2, 3}},
+                                         OffsetCase{"HistoryJustBeyondTwoCycles", -0.00191F, {-3, -2, -1, 0, 1, 2}}),
+                         CaseName());
+
+// ---- IEC type codes 1 to 23, as variables and as registered data points ----
+
+struct TypeCase {
+    const char* name;
+    bool registered;
+    int type;
+    Code status;
+};
+
+void PrintTo(const TypeCase& each, std::ostream* out) {
+    *out << each.name;
+}
+
+class TypeLimits : public TraceTest, public testing::WithParamInterface<TypeCase> {};
+
+TEST_P(TypeLimits, DecideWhatCanBeRecorded) {
+    const IEC_TYPE type{GetParam().type};
+    auto& value = keep(int64_t{1});
+    if (!GetParam().registered) {
+        variables().add("v", value, type);
+        EXPECT_EQ(addDataPoint(create(), "v"), GetParam().status);
+        return;
+    }
+    __qvtrace_dyndp_lib* lib = nullptr;
+    ASSERT_EQ(QVTRACE_EXPORT(*this, _im_RegisterDDpTraceLibrary)(&lib, "Lib"), 0);
+    EXPECT_EQ(code(QVTRACE_EXPORT(*this, _im_RegisterDDpTraceVariable)(lib, "*DDP:v", type, &value)),
+              GetParam().status);
+    EXPECT_EQ(QVTRACE_EXPORT(*this, _im_UnregisterDDpTraceLibrary)(lib), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trace, TypeLimits,
+                         testing::Values(TypeCase{"VariableOfTheLastType", false, 23, 0},
+                                         TypeCase{"VariableBeyondTheLastType", false, 24, 0x81600015},
+                                         TypeCase{"RegisteredOfTheFirstType", true, 1, 0},
+                                         TypeCase{"RegisteredBelowTheFirstType", true, 0, 0x81600015},
+                                         TypeCase{"RegisteredOfTheLastType", true, 23, 0},
+                                         TypeCase{"RegisteredBeyondTheLastType", true, 24, 0x81600015}),
+                         CaseName());
+
 // ---- Settings left unset ----
 
 using LeftUnset = TraceTest;
