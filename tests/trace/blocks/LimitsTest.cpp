@@ -161,6 +161,20 @@ TEST_F(SecondRun, ARefusedRecorderActivatesOnItsNextEnable) {
     EXPECT_THAT(millisecondsOf(readAll(trace)), ElementsAre(-1, 0, 1, 2));
 }
 
+TEST_F(SecondRun, AfterASuccessTheSameExportWritesItsFilesAfresh) {
+    counter("count");
+    const uint32_t trace = configure({"count"}, 0.002F);
+    record(trace);
+    QvTraceDataSaveCsvType save{.Ident = trace, .DeviceName = "USER", .FileName = "t"};
+    ASSERT_EQ(execute(QVTRACE_EXPORT(*this, QvTraceDataSaveCsv), save), 0U);
+    const std::string index = file("t.csv");
+    const std::string data = file("t_001.csv");
+    EXPECT_EQ(std::ranges::count(data, '\n'), 5);
+    EXPECT_EQ(execute(QVTRACE_EXPORT(*this, QvTraceDataSaveCsv), save), 0U);
+    EXPECT_EQ(file("t.csv"), index);
+    EXPECT_EQ(file("t_001.csv"), data);
+}
+
 // ---- Jobs of one kind queued in one cycle, before the background task runs ----
 
 using QueuedTogether = TraceTest;
@@ -209,6 +223,34 @@ TEST_F(QueuedTogether, OfTwoRecordersOnOneObjectTheFirstRecordsAndTheSecondIsRef
     forceStart(recorders[0]);
     await(recorders[0], DATA_AVAILABLE);
     EXPECT_EQ(recorders[1].State, RECORD_FAILURE);
+}
+
+TEST_F(QueuedTogether, TwoExportsOfOneRecordingBothWriteTheirFiles) {
+    counter("count");
+    const uint32_t trace = configure({"count"}, 0.05F);
+    record(trace);
+    auto& saves = keep(std::array<QvTraceDataSaveCsvType, 2>{{
+        {.Ident = trace, .DeviceName = "USER", .FileName = "first", .Execute = 1},
+        {.Ident = trace, .DeviceName = "USER", .FileName = "second", .Execute = 1},
+    }});
+    files().set_busy_calls(1);
+    auto* const save = QVTRACE_EXPORT(*this, QvTraceDataSaveCsv);
+    controller.call_in(1, [&] {
+        for (auto& each : saves) save(&each);
+    });
+    EXPECT_TRUE(saves[0].Busy && saves[1].Busy);
+    ASSERT_TRUE(controller.cycle_until(
+        1,
+        [&] {
+            for (auto& each : saves) save(&each);
+            return !saves[0].Busy && !saves[1].Busy;
+        },
+        10s));
+    EXPECT_TRUE(saves[0].Done && saves[1].Done);
+    EXPECT_EQ(code(saves[0].StatusID), 0U);
+    EXPECT_EQ(code(saves[1].StatusID), 0U);
+    EXPECT_EQ(std::ranges::count(file("first_001.csv"), '\n'), 53);
+    EXPECT_EQ(file("second_001.csv"), file("first_001.csv"));
 }
 
 TEST_F(QueuedTogether, TwoCreatorsGetTwoObjects) {
