@@ -69,5 +69,32 @@ TEST_P(QueueLimits, HoldThirtyTwoJobsAndEndEachOne) {
 INSTANTIATE_TEST_SUITE_P(Trace, QueueLimits, testing::Values(QueueCase{"Full", 32}, QueueCase{"OneTooMany", 33}),
                          CaseName());
 
+struct WakeCase {
+    const char* name;
+    sim::Duration idle;  ///< After the load, with nothing to do.
+    uint32_t wakeUps;
+};
+
+void PrintTo(const WakeCase& each, std::ostream* out) {
+    *out << each.name;
+}
+
+class UnlockWaitLimits : public TraceTest, public testing::WithParamInterface<WakeCase> {};
+
+TEST_P(UnlockWaitLimits, EndAfterThirtySecondsAndTheTaskWaitsAgain) {
+    const uint32_t before = controller.faults().calls("RtkReceiveTaskEvent");
+    controller.run_for(GetParam().idle);
+    EXPECT_EQ(controller.faults().calls("RtkReceiveTaskEvent") - before, GetParam().wakeUps);
+
+    // Still there: the end of a recording, which a cyclic program hands over, is taken.
+    variable<int32_t>("x");
+    record(configure({"x"}, 0.001F));
+}
+
+INSTANTIATE_TEST_SUITE_P(Trace, UnlockWaitLimits,
+                         testing::Values(WakeCase{"JustBeforeTheTimeOut", 29'990ms, 0},
+                                         WakeCase{"JustAfterTheTimeOut", 30'010ms, 1}),
+                         CaseName());
+
 }  // namespace
 }  // namespace test
