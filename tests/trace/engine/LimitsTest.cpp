@@ -162,12 +162,13 @@ INSTANTIATE_TEST_SUITE_P(Trace, DriveNameLimits,
                                          DriveNameCase{"NameLongerThanThat", "*KRX:" + Long254 + ":7", 0x81600012}),
                          CaseName());
 
-// ---- Drive sample time worked out from the drives' buffer: one parameter, factor 32, period 400 us ----
+// ---- Drive sample time worked out from the drives' buffer: one parameter, factor 32, a period of 400 us ----
 
 struct DriveSampleCase {
     const char* name;
     float total;
     float sampleTime;
+    bool simulated = false;  ///< Where the period is the cycle of task class 1, 1 ms.
 };
 
 void PrintTo(const DriveSampleCase& each, std::ostream* out) {
@@ -176,7 +177,7 @@ void PrintTo(const DriveSampleCase& each, std::ostream* out) {
 
 class DriveSampleLimits : public TraceTest, public testing::WithParamInterface<DriveSampleCase> {
 protected:
-    DriveSampleLimits() {
+    DriveSampleLimits() : TraceTest(sim::Config{.simulation_target = GetParam().simulated}) {
         driver.install();
         driver.add_drive("Left");
     }
@@ -195,7 +196,9 @@ INSTANTIATE_TEST_SUITE_P(Trace, DriveSampleLimits,
                          testing::Values(DriveSampleCase{"WithinOnePeriod", 3.27F, 0.0004F},
                                          DriveSampleCase{"JustBeyondOnePeriod", 3.28F, 0.0008F},
                                          DriveSampleCase{"WithinTwoPeriods", 6.55F, 0.0008F},
-                                         DriveSampleCase{"JustBeyondTwoPeriods", 6.56F, 0.0012F}),
+                                         DriveSampleCase{"JustBeyondTwoPeriods", 6.56F, 0.0012F},
+                                         DriveSampleCase{"SimulatedWithinOnePeriod", 8.19F, 0.001F, true},
+                                         DriveSampleCase{"SimulatedJustBeyondOnePeriod", 8.2F, 0.002F, true}),
                          CaseName());
 
 // ---- The trigger offset: a lead of 100 us before the cycle in which the trigger fires ----
