@@ -278,5 +278,20 @@ TEST_F(QueuedTogether, TwoCreatorsGetTwoObjects) {
     controller.run_for(10ms);
 }
 
+// ---- Inputs left unset ----
+
+using LeftUnset = TraceTest;
+
+TEST_F(LeftUnset, AnExportSeparatesWithCommasAndMarksDecimalsWithPoints) {
+    variable<float>("x", 1.5F);
+    const uint32_t trace = configure({"x"}, 0.001F);
+    record(trace);
+    QvTraceDataSaveCsvType save{.Ident = trace, .DeviceName = "USER", .FileName = "t"};
+    ASSERT_EQ(execute(QVTRACE_EXPORT(*this, QvTraceDataSaveCsv), save), 0U);
+    const std::string data = file("t_001.csv");
+    EXPECT_THAT(data, testing::StartsWith("EpochTimestamp,SiosTimeUsec,RelativeTime,x\r\n"));
+    EXPECT_THAT(data, testing::ContainsRegex("\n[0-9]+\\.[0-9]{6},[0-9]+,-?[0-9]+\\.[0-9]{6},1\\.5\r\n$"));
+}
+
 }  // namespace
 }  // namespace test
