@@ -231,6 +231,60 @@ INSTANTIATE_TEST_SUITE_P(Trace, OffsetLimits,
                                          OffsetCase{"HistoryJustBeyondTwoCycles", -0.00191F, {-3, -2, -1, 0, 1, 2}}),
                          CaseName());
 
+// ---- Start triggers at the edges of their window ----
+
+struct TriggerCase {
+    const char* name;
+    int condition;
+    double threshold, window;
+    double start;  ///< Where the condition does not hold.
+    double value;  ///< Set once the recording waits.
+    bool fires;
+};
+
+void PrintTo(const TriggerCase& each, std::ostream* out) {
+    *out << each.name;
+}
+
+class TriggerLimits : public TraceTest, public testing::WithParamInterface<TriggerCase> {};
+
+TEST_P(TriggerLimits, FireOnlyBeyondOrWithinTheirEdge) {
+    const TriggerCase& each = GetParam();
+    double& value = variable<double>("v", each.start);
+    const uint32_t trace = configure({"v"}, 0.002F);
+    ASSERT_EQ(addTrigger(trace, "v", each.condition, each.threshold, each.window), 0U);
+    const QvTraceRecorderType& recorder = activate(trace);
+    await(recorder, WAIT_START_TRIGGER);
+    controller.run_for(5ms);
+    value = each.value;
+    controller.run_for(20ms);
+    EXPECT_EQ(recorder.State != WAIT_START_TRIGGER, each.fires) << recorder.State;
+}
+
+constexpr double Hair = 1e-6;
+
+INSTANTIATE_TEST_SUITE_P(
+    Trace, TriggerLimits,
+    testing::Values(TriggerCase{"InWindowAtItsUpperEdge", IN_WINDOW, 5, 1, 100, 6, true},
+                    TriggerCase{"InWindowJustAboveIt", IN_WINDOW, 5, 1, 100, 6 + Hair, false},
+                    TriggerCase{"InWindowAtItsLowerEdge", IN_WINDOW, 5, 1, 100, 4, true},
+                    TriggerCase{"InWindowJustBelowIt", IN_WINDOW, 5, 1, 100, 4 - Hair, false},
+                    TriggerCase{"InAWindowOfNoneAtTheThreshold", IN_WINDOW, 5, 0, 100, 5, true},
+                    TriggerCase{"InAWindowOfNoneJustOff", IN_WINDOW, 5, 0, 100, 5 + Hair, false},
+                    TriggerCase{"OutOfWindowAtItsEdge", OUT_OF_WINDOW, 5, 1, 5, 6, false},
+                    TriggerCase{"OutOfWindowJustBeyond", OUT_OF_WINDOW, 5, 1, 5, 6 + Hair, true},
+                    TriggerCase{"AboveAtTheWindowsEdge", ABOVE_THRESHOLD, 5, 1, 0, 6, false},
+                    TriggerCase{"AboveJustBeyond", ABOVE_THRESHOLD, 5, 1, 0, 6 + Hair, true},
+                    TriggerCase{"AboveAtTheThresholdWithoutWindow", ABOVE_THRESHOLD, 5, 0, 0, 5, false},
+                    TriggerCase{"AboveJustBeyondTheThreshold", ABOVE_THRESHOLD, 5, 0, 0, 5 + Hair, true},
+                    TriggerCase{"BelowAtTheWindowsEdge", BELOW_THRESHOLD, 5, 1, 10, 4, false},
+                    TriggerCase{"BelowJustBeyond", BELOW_THRESHOLD, 5, 1, 10, 4 - Hair, true},
+                    TriggerCase{"GoingAboveToTheEdge", GOES_ABOVE_WINDOW, 5, 1, 0, 6, false},
+                    TriggerCase{"GoingAboveJustBeyond", GOES_ABOVE_WINDOW, 5, 1, 0, 6 + Hair, true},
+                    TriggerCase{"EnteringAtTheEdge", ENTER_WINDOW, 5, 1, 100, 4, true},
+                    TriggerCase{"EnteringNotQuite", ENTER_WINDOW, 5, 1, 100, 4 - Hair, false}),
+    CaseName());
+
 // ---- IEC type codes 1 to 23, as variables and as registered data points ----
 
 struct TypeCase {
