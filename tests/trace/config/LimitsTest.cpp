@@ -50,5 +50,33 @@ INSTANTIATE_TEST_SUITE_P(
                  0xC1600003}),
     CaseName());
 
+using SecondLoad = FrontEndTest;
+
+TEST_F(SecondLoad, OfTheSameRecordFollowsARefusalAndASuccess) {
+    variable<int32_t>("count");
+    QvTraceConfigLoadType& loader = keep(QvTraceConfigLoadType{.Name = "Later", .Execute = 1});
+    everyCycle([&loader, block = QVTRACE_EXPORT(*this, QvTraceConfigLoad)] { block(&loader); });
+    const auto loadAgain = [&] {
+        loader.Execute = 0;
+        controller.run_for(10ms);
+        EXPECT_TRUE(!loader.Done && !loader.Busy && !loader.Error);
+        loader.Execute = 1;
+        EXPECT_TRUE(controller.run_until([&] { return loader.Done || loader.Error; }, 1s));
+        return code(loader.StatusID);
+    };
+    EXPECT_TRUE(controller.run_until([&] { return loader.Done || loader.Error; }, 1s));
+    EXPECT_EQ(code(loader.StatusID), 0x81600002U);
+
+    database().elements["voskQuarvel/TraceCfg/Later"] = {"tracecfg", {Point}};
+    EXPECT_EQ(loadAgain(), 0U);
+    const uint32_t first = loader.Ident;
+    EXPECT_EQ(setTiming(first, 0.001F), 0U);
+    EXPECT_EQ(loadAgain(), 0U);
+    EXPECT_NE(loader.Ident, 0U);
+    EXPECT_EQ(setTiming(loader.Ident, 0.001F), 0U);
+    record(loader.Ident);
+    EXPECT_THAT(readAll(loader.Ident).back().names, testing::ElementsAre("count"));
+}
+
 }  // namespace
 }  // namespace test
