@@ -218,7 +218,8 @@ TEST_F(Csv, RunningOutOfMemoryEndsTheExportOfAPlcProgramWithAStatus) {
 
 TEST_F(Csv, RunningOutOfMemoryWhileItsWriterTaskIsTrackedEndsTheExportWithAStatus) {
     // The library's list of its objects grows now and then when a writer task joins it, depending on how many there
-    // are. So each new trace object is followed by an export whose allocation after the writer's own fails.
+    // are. So each new trace object is followed by an export whose allocation after the writer's own fails; the
+    // writer's is the first of an export that a PLC program starts.
     const uint32_t trace = recorded();
     for (int added = 1; added <= 24; ++added) {
         SCOPED_TRACE(testing::Message() << added << " more trace objects");

@@ -350,9 +350,8 @@ TEST_F(SaveData, RunningOutOfMemoryWhileItsWriterTaskIsTrackedLeavesTheObjectFre
         SCOPED_TRACE(testing::Message() << added << " more trace objects");
         create();
         controller.faults().fail("tlsf_malloc", afterWriter);
-        if (invoke("SaveData") == 0x9000FFFFU) {
-            EXPECT_THAT(outcome(), testing::AnyOf(0x41600000U, 0xC1600001U));
-        }
+        const Code answer = invoke("SaveData");
+        EXPECT_THAT(answer == 0x9000FFFFU ? outcome() : answer, testing::AnyOf(0x41600000U, 0xC1600001U));
         controller.faults().clear();
         ASSERT_EQ(invoke("SaveData"), 0x9000FFFFU);
         EXPECT_EQ(outcome(), 0x41600000U);
