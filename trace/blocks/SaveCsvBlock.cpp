@@ -56,12 +56,14 @@ void _BkgndWriteCsv(void* argument, RtkIdent started) {
     cypDetach(programId);
 }
 
+/// Runs in the background task, which must go on with the next job whatever happens here.
 void DelegateWriteCsv(Saver& instance, CypHandle programId) {
     instance.Internal.Status = TRC_PENDING;
     WriterArguments arguments{&instance, programId};
-    if (StartWriterTask(_BkgndWriteCsv, &arguments)) return;
-    LogTraceIssue(TRC_E_UNEXPECTED, "Unexpected error in 'DelegateWriteCsv'");
-    FubExecute::Finish(instance.Internal, TRC_E_UNEXPECTED);
+    const Status status = StartWriterTask(_BkgndWriteCsv, &arguments);
+    if (!Failed(status)) return;
+    if (status == TRC_E_UNEXPECTED) LogTraceIssue(TRC_E_UNEXPECTED, "Unexpected error in 'DelegateWriteCsv'");
+    FubExecute::Finish(instance.Internal, status);
 }
 
 void ImplQvTraceDataSaveCsv(void* block, CypHandle programId) {

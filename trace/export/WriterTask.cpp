@@ -1,9 +1,11 @@
 #include "trace/export/WriterTask.h"
 
 #include <atomic>
-#include <new>
+#include <memory>
+#include <tuple>
 
 #include "trace/engine/TraceSrvcs.h"
+#include "trace/support/NoMemory.h"
 #include "trace/support/System.h"
 
 namespace {
@@ -48,18 +50,19 @@ private:
 
 }  // namespace
 
-bool StartWriterTask(WriterBody body, void* argument) {
+Status StartWriterTask(WriterBody body, void* argument) {
     RtkIdent started = 0;
-    if (RtkCreateSemaphoreEx(nullptr, 0, 1, &started) != RTK_OK) return false;
-    auto* const writer = new (std::nothrow) Writer(body, argument, started);
-    const bool running = writer != nullptr && writer->start();
-    if (running) {
+    if (RtkCreateSemaphoreEx(nullptr, 0, 1, &started) != RTK_OK) return TRC_E_UNEXPECTED;
+    // Joining the tracker may need memory as well as the object itself; either is given back when it fails.
+    const Status status = NoMemoryAsStatus([&] {
+        auto writer = std::make_unique<Writer>(body, argument, started);
+        if (!writer->start()) return TRC_E_UNEXPECTED;
+        std::ignore = writer.release();  // The task owns it now.
         RtkAcquireSemaphore(started, RTK_WAIT_FOREVER);
-    } else {
-        delete writer;
-    }
+        return TRC_OK;
+    });
     RtkDeleteSemaphore(started);
-    return running;
+    return status;
 }
 
 void StopWriterTasks() {

@@ -9,6 +9,7 @@
 #include "trace/qval/QvalTrace2.h"
 #include "trace/support/DevFile.h"
 #include "trace/support/Logbook.h"
+#include "trace/support/NoMemory.h"
 
 namespace QvTrace2 {
 namespace {
@@ -69,19 +70,32 @@ struct QvalImpl::Export {
     char separator;
     char decimalMark;
 
+    /// Running out of memory ends it like any other failure, and the work folder goes once files may be in it.
     Status exportData() const {
-        const std::string device = GetDefaultFileDevice();
-        if (device.empty()) return TRC_E_UNEXPECTED;
-        DeleteFolder(device);
-        Status status = CreateFolder(device, WorkFolder);
-        if (!Failed(status)) status = CreateFolder(device, FolderOf(name));
+        std::string device;
+        Status status = NoMemoryAsStatus([&] {
+            device = GetDefaultFileDevice();
+            return device.empty() ? TRC_E_UNEXPECTED : TRC_OK;
+        });
         if (Failed(status)) return status;
+        DeleteFolder(device);
+        status = NoMemoryAsStatus([&] { return createFolders(device); });
+        if (Failed(status)) return status;
+        status = NoMemoryAsStatus([&] { return writeFiles(device); });
+        DeleteFolder(device);
+        return status;
+    }
 
+    Status createFolders(const std::string& device) const {
+        const Status status = CreateFolder(device, WorkFolder);
+        return Failed(status) ? status : CreateFolder(device, FolderOf(name));
+    }
+
+    Status writeFiles(const std::string& device) const {
         const uint32_t ident = finishedRecording();
-        status = ident != 0 ? exportCsv(ident, device) : TRC_E_INVALID_STATE;
+        Status status = ident != 0 ? exportCsv(ident, device) : TRC_E_INVALID_STATE;
         if (!Failed(status)) status = QvTraceDataSaveLegacyCsv(ident, device.c_str(), (name + "_wq.csv").c_str());
         if (!Failed(status)) status = PackFolder(device, FolderOf(name), name + ".tar.gz");
-        DeleteFolder(device);
         return status;
     }
 
@@ -115,10 +129,11 @@ Status QvalImpl::saveData(QvalArguments arguments) {
     Export request{*this, config_.recordedDataName, FirstCharacterOf(arguments.text(ColumnSeparator), ','),
                    FirstCharacterOf(arguments.text(DecimalMark), '.')};
     exporting_ = true;
-    if (StartWriterTask(_BkgndExportCsv, &request)) return TRC_PENDING;
+    const Status status = StartWriterTask(_BkgndExportCsv, &request);
+    if (!Failed(status)) return TRC_PENDING;
     exporting_ = false;
-    LogTraceIssue(TRC_E_UNEXPECTED, "Unexpected error in 'QvalImpl::saveData'");
-    return TRC_E_UNEXPECTED;
+    if (status == TRC_E_UNEXPECTED) LogTraceIssue(TRC_E_UNEXPECTED, "Unexpected error in 'QvalImpl::saveData'");
+    return status;
 }
 
 void QvalImpl::_BkgndExportCsv(void* parameters, RtkIdent started) {

@@ -185,6 +185,52 @@ TEST_F(Csv, EveryFailureFailsTheExportAndIsLogged) {
     }
 }
 
+TEST_F(Csv, RunningOutOfMemoryEndsTheExportOfAPlcProgramWithAStatus) {
+    // Each allocation from the block's call to the end of its writer task is failed in turn, until an export no longer
+    // allocates. A name longer than a string holds in itself needs memory of its own, in each copy.
+    const std::string name = "aNameLongerThanAStringHoldsInItself";
+    const uint32_t trace = recorded();
+    ASSERT_EQ(saveCsv(trace, name), 0U);
+    const std::string whole = file(name + "_001.csv");
+    const size_t blocks = controller.heap().blocks();
+    const std::vector<std::string> objects = controller.kernel_objects();
+    std::vector<Code> statuses;
+    for (bool failed = true; failed;) {
+        const auto nth = static_cast<uint32_t>(statuses.size() + 1);
+        SCOPED_TRACE(testing::Message() << "allocation " << nth);
+        const size_t injected = controller.faults().injected().size();
+        controller.faults().fail("tlsf_malloc", nth);
+        statuses.push_back(saveCsv(trace, name));
+        failed = controller.faults().injected().size() > injected;
+        controller.faults().clear();
+        EXPECT_THAT(statuses.back(), testing::AnyOf(0U, 0xC1600001U));
+        EXPECT_EQ(files().open_files(), 0U);
+        for (const sim::ProgramInfo& program : controller.programs()) EXPECT_EQ(program.attachments, 0U);
+
+        ASSERT_EQ(saveCsv(trace, name), 0U);
+        EXPECT_EQ(file(name + "_001.csv"), whole);
+        EXPECT_EQ(controller.heap().blocks(), blocks) << controller.heap().describe();
+        EXPECT_EQ(controller.kernel_objects(), objects);
+    }
+    EXPECT_GT(std::ranges::count(statuses, 0xC1600001U), 3) << "little was allocated";
+    EXPECT_EQ(statuses.back(), 0U);
+}
+
+TEST_F(Csv, RunningOutOfMemoryWhileItsWriterTaskIsTrackedEndsTheExportWithAStatus) {
+    // The library's list of its objects grows now and then when a writer task joins it, depending on how many there
+    // are. So each new trace object is followed by an export whose allocation after the writer's own fails; the
+    // writer's is the first of an export that a PLC program starts.
+    const uint32_t trace = recorded();
+    for (int added = 1; added <= 24; ++added) {
+        SCOPED_TRACE(testing::Message() << added << " more trace objects");
+        create();
+        controller.faults().fail("tlsf_malloc", 2);
+        EXPECT_THAT(saveCsv(trace, "t"), testing::AnyOf(0U, 0xC1600001U));
+        controller.faults().clear();
+        ASSERT_EQ(saveCsv(trace, "t"), 0U);
+    }
+}
+
 TEST_F(Csv, IsWrittenByATaskThatKeepsItsSamples) {
     const uint32_t trace = recorded(1);
     files().set_busy_calls(1);

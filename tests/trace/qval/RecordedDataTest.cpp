@@ -298,6 +298,67 @@ TEST_F(SaveData, ReportsEachFailureInTheLogbook) {
     EXPECT_EQ(save(), 0xC1600003U);
 }
 
+TEST_F(SaveData, RunningOutOfMemoryEndsTheExportForItsCaller) {
+    // Each allocation from the call to the end of its writer task is failed in turn, until an export no longer
+    // allocates. Either the call answers, or its writer logs how the export ended; the next export works in any case.
+    recordNow({"real"}, 0.002F);
+    ASSERT_EQ(save(), 0x41600000U);
+    const size_t blocks = controller.heap().blocks();
+    const std::vector<std::string> objects = controller.kernel_objects();
+    std::vector<Code> answers;
+    std::vector<Code> outcomes;
+    for (bool failed = true; failed;) {
+        const auto nth = static_cast<uint32_t>(answers.size() + 1);
+        SCOPED_TRACE(testing::Message() << "allocation " << nth);
+        const size_t injected = controller.faults().injected().size();
+        controller.faults().fail("tlsf_malloc", nth);
+        answers.push_back(invoke("SaveData"));
+        if (answers.back() == 0x9000FFFFU) outcomes.push_back(outcome());
+        failed = controller.faults().injected().size() > injected;
+        controller.faults().clear();
+        EXPECT_THAT(answers.back(), testing::AnyOf(0x9000FFFFU, 0xC1600001U));
+        EXPECT_EQ(files().open_files(), 0U);
+
+        ASSERT_EQ(invoke("SaveData"), 0x9000FFFFU);
+        EXPECT_EQ(outcome(), 0x41600000U);
+        EXPECT_THAT(files().list(Device), ElementsAre("RecordedData.tar.gz", "RecordedData_wq.csv"));
+        EXPECT_EQ(controller.heap().blocks(), blocks) << controller.heap().describe();
+        EXPECT_EQ(controller.kernel_objects(), objects);
+    }
+    EXPECT_THAT(outcomes, testing::Each(testing::AnyOf(0x41600000U, 0xC1600001U)));
+    EXPECT_GT(std::ranges::count(answers, 0xC1600001U), 0) << "the call allocated nothing";
+    EXPECT_GT(std::ranges::count(outcomes, 0xC1600001U), 3) << "the writer allocated little";
+    EXPECT_EQ(outcomes.back(), 0x41600000U);
+    EXPECT_THAT(loggedTexts(0xC1600001), testing::Each(std::string("SaveData: failed (see EventID).")));
+    EXPECT_EQ(invoke("Reset"), 0U);
+}
+
+TEST_F(SaveData, RunningOutOfMemoryWhileItsWriterTaskIsTrackedLeavesTheObjectFree) {
+    // The library's list of its objects grows now and then when a writer task joins it, depending on how many there
+    // are. So each new trace object is followed by an export whose allocation after the writer's own fails. The
+    // allocations of the call end with the writer's.
+    recordNow({"real"}, 0.002F);
+    uint32_t afterWriter = 0;  // The first allocation that fails in the writer task rather than in the call.
+    for (Code answer = 0; answer != 0x9000FFFFU;) {
+        controller.faults().fail("tlsf_malloc", ++afterWriter);
+        answer = invoke("SaveData");
+        controller.faults().clear();
+        ASSERT_NE(answer, 0x81600010U) << "refused once allocation " << afterWriter - 1 << " had failed";
+    }
+    outcome();
+    for (int added = 1; added <= 24; ++added) {
+        SCOPED_TRACE(testing::Message() << added << " more trace objects");
+        create();
+        controller.faults().fail("tlsf_malloc", afterWriter);
+        const Code answer = invoke("SaveData");
+        EXPECT_THAT(answer == 0x9000FFFFU ? outcome() : answer, testing::AnyOf(0x41600000U, 0xC1600001U));
+        controller.faults().clear();
+        ASSERT_EQ(invoke("SaveData"), 0x9000FFFFU);
+        EXPECT_EQ(outcome(), 0x41600000U);
+    }
+    EXPECT_EQ(invoke("Reset"), 0U);
+}
+
 TEST_F(SaveData, IsCancelledByExit) {
     recordNow({"real"}, 0.5F);
     files().set_busy_calls(5);
