@@ -5,6 +5,7 @@
 #include "drive/core/model/entry_chain.h"
 #include "drive/core/network/io_image_task.h"
 #include "drive/core/support/error_log.h"
+#include "drive/include/krx10man_module.h"
 #include "drive/module/life_cycle.h"
 #include "drive/services/diagnostics/vdg_interface.h"
 

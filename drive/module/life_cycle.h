@@ -42,12 +42,3 @@ InitOutcome nc_man_init_sys1();
 InitOutcome nc_man_init_sys2();
 
 }  // namespace krx
-
-extern "C" {
-
-/// Phases other than 0 and 1 are ignored. Always 0: a failure goes to the error log.
-uint32_t nc_man_init(uint32_t phase);
-
-/// Ends the manager's tasks and withdraws it. Its memory, FIFOs and critical sections stay. Always 0.
-uint32_t nc_man_exit();
-}

@@ -5,6 +5,7 @@
 #include <string>
 #include <type_traits>
 
+#include "drive/include/krx10man_module.h"
 #include "trace/include/QvTraceModule.h"
 
 namespace sim {
@@ -34,12 +35,13 @@ struct ModuleFile {
     const char* file;  ///< In the build's lib folder.
     const char* init_entry;
     const char* exit_entry;
-    InitCall init_call = &call_init<int32_t(uint32_t)>;
+    InitCall init_call = &call_init<int32_t(uint32_t)>;  ///< As the module declares its INIT entry.
 };
 
 inline constexpr ModuleFile kTraceModule{"libQvTrace.so", "QvTraceSysInit", "QvTraceShutdown",
                                          &call_init<decltype(QvTraceSysInit)>};
-inline constexpr ModuleFile kDriveModule{"krx10man.so", "nc_man_init", "nc_man_exit"};
+inline constexpr ModuleFile kDriveModule{"krx10man.so", "nc_man_init", "nc_man_exit",
+                                         &call_init<decltype(nc_man_init)>};
 
 /// Made by Controller::open or load. Every step runs in the task "loader" while the rest of the controller goes on.
 class Module {
