@@ -113,7 +113,8 @@ struct AxisWork {
     FactorWatch factors;
     HomingState homing = HomingState::Idle;
     HaltRequest halt;
-    NcMoveIdentification saved_move{};  ///< Put back when a start or a halt fails.
+    NcHprioCode dropped_stop = NcHprioCode::None;  ///< A stop that a restart dropped; queued again once the drive runs.
+    NcMoveIdentification saved_move{};             ///< Put back when a start or a halt fails.
     bool no_automatic_error_read = false;
     NcServiceRecord request{};  ///< The application's record, as it was when the action came.
     NcTransferDescriptor transfer{};
@@ -200,6 +201,18 @@ struct NcObj {
         if (command.queued()) report_dropped();
         command.pending = 0;
         command.restart();
+    }
+
+    /// Drops the queued high-priority command. A stop that the application asked for is kept, since the drive may
+    /// still be moving after the restart; the live-sign time is asked for again anyway.
+    void drop_hprio() {
+        if (hprio.queued() && has_axis_struct() && is_stop(hprio.code)) work.dropped_stop = hprio.code;
+        hprio.pending = 0;
+        hprio.restart();
+    }
+
+    static constexpr bool is_stop(NcHprioCode code) {
+        return code == NcHprioCode::Halt || code == NcHprioCode::HaltBasisMovement || code == NcHprioCode::StopSetup;
     }
 
     /// For `drop_command`: ends the request of the queued command, which will not run.

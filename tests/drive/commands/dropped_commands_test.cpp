@@ -247,5 +247,36 @@ TEST(DroppedCommands, SingleWritesEndWithAnErrorAndTheirInitReport) {
     }
 }
 
+TEST(DroppedCommands, AHaltThatARestartDropsIsCarriedOutOnceTheDriveIsBack) {
+    const struct {
+        bool is_virtual;
+        uint16_t subject;
+        uint16_t action;
+    } rows[] = {{false, 3, 261}, {true, 3, 261}, {false, 130, 219}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << (row.is_virtual ? "virtual axis, " : "axis, ") << row.subject);
+        DroppedRig rig(false, row.is_virtual);
+        const motion::Axis& axis = rig.object;
+        rig.prepare_to_move();
+        ASSERT_EQ(axis.move(10'000'000, 5000), NcIfResult::Ok);
+        rig.plant.await([&] { return axis->monitor.speed == 5000; }, 1s);
+        rig.settle();
+
+        ASSERT_EQ(rig.start(row.subject, row.action), NcIfResult::Ok);
+        rig.restart();
+        rig.plant.await([&] { return axis->network.initialised != 0; }, 10s);
+        rig.plant.run_for(3s);
+        EXPECT_EQ(axis->monitor.speed, 0);
+        EXPECT_TRUE(axis.standing());
+        EXPECT_THAT(error_records_of(*axis), IsEmpty());
+
+        // Nothing of the halt is left to stop the next movement.
+        const int32_t target = axis->monitor.position + 1000;
+        ASSERT_EQ(axis.move(target, 5000), NcIfResult::Ok);
+        rig.await_end([&] { return axis->basis_move.in_position != 0 || axis.error().has_value(); });
+        EXPECT_EQ(axis->monitor.position, target);
+    }
+}
+
 }  // namespace
 }  // namespace test
