@@ -206,7 +206,8 @@ struct NcObj {
     /// Drops the queued high-priority command. A stop that the application asked for is kept, since the drive may
     /// still be moving after the restart; the live-sign time is asked for again anyway.
     void drop_hprio() {
-        if (hprio.queued() && has_axis_struct() && is_stop(hprio.code)) work.dropped_stop = hprio.code;
+        if (!hprio.queued()) return;
+        if (has_axis_struct() && is_stop(hprio.code)) work.dropped_stop = hprio.code;
         hprio.pending = 0;
         hprio.restart();
     }

@@ -138,7 +138,8 @@ std::span<const DroppedCommand> dropped_commands() {
 
 void end_dropped_command(NcObj& object) {
     const auto row = std::ranges::find(kDroppedCommands, object.command.code, &DroppedCommand::code);
-    if (row == std::end(kDroppedCommands)) return;
+    // Only axes and virtual axes have their commands dropped.
+    if (row == std::end(kDroppedCommands) || !object.has_axis_struct()) return;
     if (row->end == ErrorEntered) enter_no_answer(object);
     if (row->report != nullptr) row->report(object);
 }
