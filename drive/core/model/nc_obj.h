@@ -63,6 +63,9 @@ struct HaltRequest {
 
 /// `NcAxisBasisMove::factors` as the drive has them; the channel step sends them again when they differ.
 struct FactorWatch {
+    /// Differs from whatever the application has, so the channel step sends its factors again when it next may.
+    static constexpr std::array<uint16_t, 2> kUnknown{0xFFFF, 0xFFFF};
+
     std::array<uint16_t, 2> sent{};
     uint16_t delay = 0;  ///< Cycles until a difference is sent.
     bool blocked = false;
@@ -110,7 +113,8 @@ struct AxisWork {
     FactorWatch factors;
     HomingState homing = HomingState::Idle;
     HaltRequest halt;
-    NcMoveIdentification saved_move{};  ///< Put back when a start or a halt fails.
+    NcHprioCode dropped_stop = NcHprioCode::None;  ///< A stop that a restart dropped; queued again once the drive runs.
+    NcMoveIdentification saved_move{};             ///< Put back when a start or a halt fails.
     bool no_automatic_error_read = false;
     NcServiceRecord request{};  ///< The application's record, as it was when the action came.
     NcTransferDescriptor transfer{};
@@ -143,6 +147,10 @@ struct LinkSwitch {
     uint32_t start_tick = 0;                      ///< When the tool's last wait began.
     NcLinkEntry* entry = nullptr;                 ///< In the link table.
 };
+
+/// Tells the caller of a queued command, which a restart drops and which will not run, that it failed. The command
+/// services define it.
+void end_dropped_command(NcObj& object);
 
 struct NcObj {
     NcObjHead head{};  ///< Motion libraries read this.
@@ -184,11 +192,10 @@ struct NcObj {
         }
     }
 
-    /// Drops the queued command without running its steps. Its caller would wait for an end that never comes, so a
-    /// request that reports its end fails: the service interface's through its result word, a parameter list's
-    /// through its error byte, the loading or saving of the init parameters through the error byte of its record, and
-    /// a start of a parameter sequence through its error byte and by giving its busy byte back, which otherwise
-    /// nothing would. A homing's watch for its end is not left waiting for a command that will not come.
+    /// Drops the queued command without running its steps. Its caller would wait for an end that never comes, so the
+    /// command ends failed as `end_dropped_command` tells for its code. A start of a parameter sequence also gives its
+    /// busy byte back, which otherwise nothing would, and a homing's watch for its end is not left waiting for a
+    /// command that will not come.
     void drop_command() {
         // A slot that was given back without being queued holds the code of a command that has ended already.
         if (command.queued()) report_dropped();
@@ -196,22 +203,23 @@ struct NcObj {
         command.restart();
     }
 
+    /// Drops the queued high-priority command. A stop that the application asked for is kept, since the drive may
+    /// still be moving after the restart; the live-sign time is asked for again anyway.
+    void drop_hprio() {
+        if (!hprio.queued()) return;
+        if (has_axis_struct() && is_stop(hprio.code)) work.dropped_stop = hprio.code;
+        hprio.pending = 0;
+        hprio.restart();
+    }
+
+    static constexpr bool is_stop(NcHprioCode code) {
+        return code == NcHprioCode::Halt || code == NcHprioCode::HaltBasisMovement || code == NcHprioCode::StopSetup;
+    }
+
     /// For `drop_command`: ends the request of the queued command, which will not run.
     void report_dropped() {
+        end_dropped_command(*this);
         switch (command.code) {
-            case NcCmdCode::Service:
-            case NcCmdCode::ServiceText:
-                if (has_axis_struct()) axis().service.result = NcServiceRecord::kFailed;
-                break;
-            case NcCmdCode::WriteParameterList:
-            case NcCmdCode::ReadParameterList:
-                if (auto* list = static_cast<NcParListRequest*>(work.request.data)) list->error = 1;
-                break;
-            case NcCmdCode::GlobalInit:
-                // The groups that follow the loading report through the init bytes of each group.
-                if (command.option == kGlobalInitLoadModule) axis().global.init_par.error = 1;
-                break;
-            case NcCmdCode::GlobalSave: axis().global.init_par.error = 1; break;
             // The drive's status shows a homing that it has carried out, and the results are read again then.
             case NcCmdCode::Homing: work.homing = HomingState::Idle; break;
             case NcCmdCode::ReadHomingStatus: work.homing = HomingState::Ended; break;

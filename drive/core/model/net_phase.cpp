@@ -2,6 +2,7 @@
 #include "drive/core/model/net_phase.h"
 
 #include <mutex>
+#include <utility>
 
 #include "drive/core/model/net_trace.h"
 
@@ -26,13 +27,6 @@ void close_object(NcObj& object) {
     object.access.usable = false;
     object.command.busy = 1;
     object.hprio.busy = 1;
-}
-
-template <typename Code>
-void drop_if_queued(CommandSlot<Code>& slot) {
-    if (!slot.queued()) return;
-    slot.pending = 0;
-    slot.restart();
 }
 
 void reset_channel(NcChannel& channel) {
@@ -76,7 +70,7 @@ void enter_reinitialising(NcMod& drive) {
     // The queues no longer count these commands, so nothing would ever end them.
     for (NcObj& object : drive.axes_and_virtual_axes()) {
         if (object.command.queued()) object.drop_command();
-        drop_if_queued(object.hprio);
+        object.drop_hprio();
     }
     drive.phase.drive_status = false;
     drive.reinit.busy = 1;
@@ -86,8 +80,28 @@ void enter_reinitialising(NcMod& drive) {
     }
 }
 
+/// A stop that a restart dropped comes first once the drive runs again, before anything else can start a movement.
+void queue_dropped_stop(NcMod& drive, NcObj& object) {
+    const NcHprioCode code = std::exchange(object.work.dropped_stop, NcHprioCode::None);
+    NcChannel& channel = drive.channel_of(object);
+    if (code == NcHprioCode::None || !channel.enabled) return;
+
+    if (code == NcHprioCode::StopSetup) {
+        channel.motion.setup_stop.set(object);
+    } else {
+        channel.motion.stop.set(object);
+        channel.motion.move_busy.set(object);
+    }
+    object.hprio.busy = 1;
+    object.hprio.code = code;
+    object.hprio.restart();
+    object.hprio.pending = kCommandQueued;
+    ++channel.queue.hprio_pending;
+}
+
 void enter_running(NcMod& drive) {
     drive.phase.coarse = NetPhase::Running;
+    for (NcObj& object : drive.axes_and_virtual_axes()) queue_dropped_stop(drive, object);
     for (NcObj& object : drive.objects) {
         if (!drive.channel_of(object).enabled) continue;
         object.access.network_not_ready = false;

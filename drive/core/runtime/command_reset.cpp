@@ -12,15 +12,13 @@ namespace {
 /// A trace record shows a waiting slot as one decimal number: the code, then three digits of flags.
 constexpr uint32_t kTracedCodeFactor = 1000;
 
-/// A dropped command ends its caller's request (`NcObj::drop_command`); the high-priority slot is only emptied.
+/// A dropped command ends its caller's request (`NcObj::drop_command`); a dropped stop is kept (`NcObj::drop_hprio`).
 void drop(NcObj& object, CommandSlot<NcCmdCode>& /*command*/) {
     object.drop_command();
 }
 
-template <typename Slot>
-void drop(NcObj& /*object*/, Slot& slot) {
-    slot.pending = 0;
-    slot.restart();
+void drop(NcObj& object, CommandSlot<NcHprioCode>& /*hprio*/) {
+    object.drop_hprio();
 }
 
 /// A command that is claimed but not yet queued is dropped when it arrives.

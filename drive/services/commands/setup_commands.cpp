@@ -20,9 +20,6 @@ constexpr uint32_t kRunBusy = 1U << 0;
 constexpr uint32_t kRunFailed = 1U << 1;
 constexpr uint32_t kRunAborted = 1U << 2;
 
-/// Differs from whatever the application has, so the channel step sends its factors again when it next may.
-constexpr std::array<uint16_t, 2> kFactorsUnknown{0xFFFF, 0xFFFF};
-
 NcAxisSetup& setup_of(const NcObj& object) {
     return object.work.setup.holder->axis().setup;
 }
@@ -41,14 +38,33 @@ void report(NcAxisSetup& setup, NcSetupCode code, bool succeeded) {
     }
 }
 
+bool under_way(const SetupWork& work) {
+    return work.running || work.save_pending;
+}
+
+/// Shows the operation that is under way, or that none is.
+void show_under_way(NcObj& object) {
+    const SetupWork& work = object.work.setup;
+    setup_of(object).active = under_way(work) ? 1 : 0;
+    setup_of(object).code = work.code;
+}
+
 /// Enters the refusal and shows the operation that is in the way.
 bool refused_as_active(NcMod& drive, NcObj& object) {
-    const SetupWork& work = object.work.setup;
-    if (!work.running && !work.save_pending) return false;
+    if (!under_way(object.work.setup)) return false;
     write_err_rec_cmd(drive, object, NcErrorNumber::SetupAlreadyActive, DrvParId::None);
-    setup_of(object).active = 1;
-    setup_of(object).code = work.code;
+    show_under_way(object);
     return true;
+}
+
+/// A start that an operation under way refused fails, unless it asked for the run under way, whose status it shows.
+void keep_run_under_way(NcObj& object) {
+    const NcSetupCode code = requested_code(object);
+    if (object.work.setup.code != code) {
+        report(setup_of(object), code, false);
+    } else if (NcSetupState* state = setup_block(setup_of(object), code).state) {
+        state->status = object.work.setup.status;
+    }
 }
 
 void fail_start(NcObj& object) {
@@ -63,11 +79,7 @@ bool may_start(NcMod& drive, NcObj& object) {
     const NcSetupCode code = requested_code(object);
     const SetupBlock block = setup_block(setup_of(object), code);
     if (refused_as_active(drive, object)) {
-        if (object.work.setup.code != code) {
-            report(setup_of(object), code, false);
-        } else if (block.state != nullptr) {
-            block.state->status = object.work.setup.status;
-        }
+        keep_run_under_way(object);
         return false;
     }
     if (block.state != nullptr && block.mode == 0) {
@@ -96,7 +108,7 @@ void build_list(NcMod& drive, NcObj& object, ParameterList& list) {
     work.mode = setup_block(setup_of(object), work.code).mode;
     work.poll_period = drive.timing.cycles_per_100ms;
     append_setup_parameters(setup_of(object), work.code, list);
-    if (overrides_factors(object)) object.work.factors.sent = kFactorsUnknown;
+    if (overrides_factors(object)) object.work.factors.sent = FactorWatch::kUnknown;
     object.command.set_step(SetupStep::Transfer);
 }
 
@@ -238,6 +250,21 @@ Progress cmd_ax_setup_save(NcMod& drive, NcObj& object) {
     work.code = setup_of(object).code;
     drive.module(object.channel).module().work.requests |= NcModuleWork::kSetupSave;
     return Progress::Finished;
+}
+
+void end_dropped_setup(NcObj& object) {
+    // Until its first step a start does not know whether another operation is in its way.
+    if (object.command.step<SetupStep>() == SetupStep::Check && under_way(object.work.setup)) {
+        show_under_way(object);
+        keep_run_under_way(object);
+    } else {
+        fail_start(object);
+    }
+}
+
+void end_dropped_setup_save(NcObj& object) {
+    show_under_way(object);
+    setup_of(object).data_object.error = 1;
 }
 
 Progress cmd_read_pident_state(NcMod& drive, NcObj& object) {

@@ -220,7 +220,8 @@ TEST_F(Reinitialisation, ARequestCancelsTheCommandsOfARunningDriveAndLeavesItAsI
 
     ASSERT_EQ(used.init(), NcIfResult::Ok);
     EXPECT_TRUE(plant.run_until([&] { return used->global.initialised != 0; }, 1s));
-    EXPECT_THAT(errors_of(*used), IsEmpty());
+    // Only the init that the restart cancelled failed.
+    EXPECT_THAT(error_records_of(*used), ElementsAre(ErrorRecord{32011}));
 }
 
 TEST_F(Reinitialisation, WhatItCancelsCanBeAskedForAgain) {

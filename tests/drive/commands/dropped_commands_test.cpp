@@ -1,0 +1,282 @@
+// Commands that a restart of the network or of their drive drops before they have ended: their callers hear that they
+// failed, from the bytes that they watch, and can ask again once the drive is back.
+#include "drive/services/commands/dropped_commands.h"
+
+#include <string_view>
+#include <utility>
+
+#include "tests/drive/commands/command_rig.h"
+
+namespace test {
+namespace {
+
+using krx::NcCmdCode;
+using krx::NcIfResult;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr uint16_t kNetwork = 403;
+constexpr uint16_t kRestart = 512;
+
+constexpr uint16_t kSetupStart = 260;
+constexpr uint16_t kSetupSave = 341;
+constexpr uint16_t kPhasing = 16527;
+constexpr uint16_t kAsynchronousMotor = 16525;
+
+/// A request's done and error bytes.
+using Ends = std::pair<uint8_t, uint8_t>;
+
+/// The error that a command which a restart dropped leaves: that of a write that got no answer.
+constexpr uint16_t kNoAnswerToAWrite = 32011;
+
+/// When the restart comes: in the same instant as the command, or once the drive has had the command's first request.
+enum class When { Queued, Running };
+
+std::ostream& operator<<(std::ostream& out, When when) {
+    return out << (when == When::Queued ? "queued" : "running");
+}
+
+class DroppedRig : public CommandRig {
+public:
+    explicit DroppedRig(bool with_plcopen = false, bool is_virtual = false) : CommandRig(is_virtual, with_plcopen) {}
+
+    /// Initialised, switched on and homed at 0.
+    void prepare_to_move() {
+        run(4, 512);
+        run(105, 258);
+        ASSERT_EQ(object.home(0), NcIfResult::Ok);
+        plant.await([&] { return object->homing.done != 0 && object.standing(); }, 1s);
+        settle();
+    }
+
+    /// Restarts the drive (from its axis) or the whole network (from the manager object).
+    void restart(bool all_drives = false) {
+        const motion::Object target =
+            all_drives ? motion::Object(library().manager_object().value()) : motion::Object(use_axis(1));
+        ASSERT_EQ(target.action(krx::NcSubject{kNetwork}, krx::NcAction{kRestart}), NcIfResult::Ok);
+    }
+
+    /// Issues a command and restarts the drive, either at once or after the drive has had `first_request`.
+    void start_and_restart(uint16_t subject, uint16_t action, When when, uint16_t first_request) {
+        drive().clear_requests();
+        ASSERT_EQ(start(subject, action), NcIfResult::Ok);
+        if (when == When::Running) await_request(first_request);
+        restart();
+    }
+
+    /// The caller waits for one of its bytes; the restart must not keep it waiting for ever.
+    void await_end(const std::function<bool()>& ended) {
+        ASSERT_TRUE(plant.run_until(ended, 10s)) << "the caller still waits";
+    }
+
+    void await_return() {
+        plant.await([&] { return object->network.initialised != 0; }, 10s);
+        settle();
+    }
+};
+
+TEST(DroppedCommands, EveryCodeTellsHowItsCallerHearsOfTheDrop) {
+    // Every named code, found by the compiler's name for its value.
+    const auto named_codes = []<size_t... values>(std::index_sequence<values...>) {
+        std::vector<NcCmdCode> codes;
+        const auto add_if_named = [&]<size_t value>() {
+            constexpr std::string_view shown = [] {
+                constexpr auto probe = []<NcCmdCode code>() { return std::string_view(__PRETTY_FUNCTION__); };
+                return probe.template operator()<NcCmdCode{value}>();
+            }();
+            if (shown.find("(krx::NcCmdCode)") == std::string_view::npos) codes.push_back(NcCmdCode{value});
+        };
+        (add_if_named.template operator()<values>(), ...);
+        return codes;
+    }
+    (std::make_index_sequence<1024>{});
+    ASSERT_THAT(named_codes, Contains(NcCmdCode::TraceSaveConfiguration));
+
+    std::vector<NcCmdCode> in_table;
+    for (const krx::DroppedCommand& row : krx::dropped_commands()) in_table.push_back(row.code);
+    EXPECT_EQ(in_table, named_codes) << "each code once, in the order of their values";
+}
+
+TEST(DroppedCommands, ASetupEndsFailedAndRunsAgain) {
+    for (const When when : {When::Queued, When::Running}) {
+        SCOPED_TRACE(when);
+        DroppedRig rig;
+        krx::NcAxisSetup& setup = rig.object->setup;
+        setup.motor_phasing.mode = 34;
+        rig.start_and_restart(kPhasing, kSetupStart, when, 1125);
+        rig.await_end([&] { return setup.active == 0; });
+        EXPECT_THAT(std::span(rig.bytes() + 992, 4), ElementsAre(0, 0, 0, 1)) << "status, done and error";
+        EXPECT_EQ(setup.code, krx::NcSetupCode::None);
+
+        rig.await_return();
+        rig.run(kPhasing, kSetupStart);
+        rig.await_end([&] { return setup.active == 0; });
+        EXPECT_EQ(setup.motor_phasing.state.done, 1);
+        EXPECT_EQ(setup.motor_phasing.state.error, 0);
+    }
+}
+
+TEST(DroppedCommands, ASetupSaveEndsFailedAndSavesAgain) {
+    DroppedRig rig;
+    krx::NcAxisSetup& setup = rig.object->setup;
+    std::ranges::copy(std::string_view("motor"), setup.data_object.name.begin());
+    rig.start_and_restart(kAsynchronousMotor, kSetupSave, When::Queued, 0);
+    rig.await_end([&] { return setup.active == 0; });
+    EXPECT_EQ(std::pair(setup.data_object.done, setup.data_object.error), (Ends{0, 1}));
+
+    rig.await_return();
+    rig.run(kAsynchronousMotor, kSetupSave);
+    rig.await_end([&] { return setup.active == 0; });
+    EXPECT_EQ(std::pair(setup.data_object.done, setup.data_object.error), (Ends{1, 0}));
+}
+
+TEST(DroppedCommands, ACouplingAndABroadcastDataPointEndWithTheirErrorByte) {
+    for (const uint16_t action : {352, 354}) {
+        SCOPED_TRACE(action);
+        DroppedRig rig;
+        krx::NcCouplingRequest coupling{.send_par_id = krx::DrvParId{100}, .send_channel = 1};
+        krx::NcBroadcastRequest point{.task_class = 1};  // The manager's, which the test does not run in.
+        void* const request = action == 352 ? static_cast<void*>(&coupling) : static_cast<void*>(&point);
+        const auto bytes = [&] {
+            return action == 352 ? std::pair(coupling.done, coupling.error) : std::pair(point.done, point.error);
+        };
+        ASSERT_EQ(rig.object.request(krx::NcSubject{568}, krx::NcAction{action}, request), NcIfResult::Ok);
+        rig.restart();
+        rig.await_end([&] { return bytes() != Ends{0, 0}; });
+        EXPECT_EQ(bytes(), (Ends{0, 1}));
+
+        rig.await_return();
+        ASSERT_EQ(rig.object.request(krx::NcSubject{568}, krx::NcAction{action}, request), NcIfResult::Ok);
+        rig.await_end([&] { return bytes() != Ends{0, 0}; });
+        EXPECT_EQ(bytes(), (Ends{1, 0}));
+        EXPECT_THAT(error_records_of(*rig.object), IsEmpty());
+    }
+}
+
+TEST(DroppedCommands, AMessageCommandEndsWithItsErrorByte) {
+    DroppedRig rig;
+    krx::NcMsgCommand& command = rig.object->message.command;
+    command.value = 7;
+    rig.start_and_restart(1, 281, When::Queued, 0);
+    rig.await_end([&] { return command.done != 0 || command.error != 0; });
+    EXPECT_EQ(std::pair(command.done, command.error), (Ends{0, 1}));
+
+    rig.await_return();
+    rig.run(1, 281);
+    EXPECT_EQ(std::pair(command.done, command.error), (Ends{1, 0}));
+}
+
+TEST(DroppedCommands, AMovementEndsWithAnErrorAndMovesAgain) {
+    for (const bool all_drives : {false, true}) {
+        for (const When when : {When::Queued, When::Running}) {
+            SCOPED_TRACE(testing::Message() << when << (all_drives ? ", all drives" : ", its drive"));
+            DroppedRig rig;
+            const motion::Axis& axis = rig.object;
+            rig.prepare_to_move();
+
+            rig.drive().clear_requests();
+            ASSERT_EQ(axis.move(600, 5000), NcIfResult::Ok);
+            if (when == When::Running) rig.await_request(161);
+            rig.restart(all_drives);
+            // A motion library waits for the axis to be in position, or for an error.
+            rig.await_end([&] { return axis->basis_move.in_position != 0 || axis.error().has_value(); });
+            EXPECT_THAT(error_records_of(*axis), ElementsAre(ErrorRecord{kNoAnswerToAWrite}));
+            EXPECT_EQ(axis->basis_move.in_position, 0);
+            EXPECT_NE(axis->monitor.position, 600);
+            EXPECT_TRUE(axis.standing());
+
+            rig.await_return();
+            axis.take_errors();
+            ASSERT_EQ(axis.move(600, 5000), NcIfResult::Ok);
+            rig.await_end([&] { return axis->basis_move.in_position != 0 || axis.error().has_value(); });
+            EXPECT_EQ(axis->monitor.position, 600);
+            EXPECT_THAT(errors_of(*axis), IsEmpty());
+        }
+    }
+}
+
+TEST(DroppedCommands, AGroupInitEndsFailedAndInitialisesAgain) {
+    for (const bool with_plcopen : {false, true}) {
+        for (const When when : {When::Queued, When::Running}) {
+            SCOPED_TRACE(testing::Message() << when << (with_plcopen ? ", with the PLCopen library" : ""));
+            DroppedRig rig(with_plcopen);
+            const krx::InitReport& report = rig.object->header.object->work.init_report;
+            rig.start_and_restart(102, 512, when, 186);
+            // The PLCopen library hears of the end through its report, any other library through the error.
+            rig.await_end([&] { return report.error || rig.object.error().has_value(); });
+            EXPECT_THAT(error_records_of(*rig.object), ElementsAre(ErrorRecord{kNoAnswerToAWrite}));
+            EXPECT_EQ(report.error, with_plcopen);
+            EXPECT_EQ(rig.object->digital_inputs.initialised, 0);
+
+            rig.await_return();
+            rig.object.take_errors();
+            rig.run(102, 512);
+            EXPECT_EQ(rig.object->digital_inputs.initialised, 1);
+            EXPECT_FALSE(report.error);
+            EXPECT_THAT(errors_of(*rig.object), IsEmpty());
+        }
+    }
+}
+
+TEST(DroppedCommands, SingleWritesEndWithAnErrorAndTheirInitReport) {
+    const struct {
+        uint16_t subject;
+        uint16_t action;
+        bool reports_init;
+    } rows[] = {
+        {150, 258, true},   // Simulation on.
+        {150, 512, true},   // The simulation's parameters.
+        {137, 512, true},   // The option of a movement.
+        {105, 770, true},   // The controller's group, then switched on.
+        {105, 258, false},  // Only switched on.
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.subject << ", " << row.action);
+        DroppedRig rig(true);
+        const krx::InitReport& report = rig.object->header.object->work.init_report;
+        rig.start_and_restart(row.subject, row.action, When::Queued, 0);
+        rig.await_end([&] { return rig.object.error().has_value(); });
+        EXPECT_THAT(error_records_of(*rig.object), ElementsAre(ErrorRecord{kNoAnswerToAWrite}));
+        EXPECT_EQ(report.error, row.reports_init);
+
+        rig.await_return();
+        rig.object.take_errors();
+        rig.run(row.subject, row.action);
+        EXPECT_THAT(errors_of(*rig.object), IsEmpty());
+    }
+}
+
+TEST(DroppedCommands, AHaltThatARestartDropsIsCarriedOutOnceTheDriveIsBack) {
+    const struct {
+        bool is_virtual;
+        uint16_t subject;
+        uint16_t action;
+    } rows[] = {{false, 3, 261}, {true, 3, 261}, {false, 130, 219}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << (row.is_virtual ? "virtual axis, " : "axis, ") << row.subject);
+        DroppedRig rig(false, row.is_virtual);
+        const motion::Axis& axis = rig.object;
+        rig.prepare_to_move();
+        ASSERT_EQ(axis.move(10'000'000, 5000), NcIfResult::Ok);
+        rig.plant.await([&] { return axis->monitor.speed == 5000; }, 1s);
+        rig.settle();
+
+        ASSERT_EQ(rig.start(row.subject, row.action), NcIfResult::Ok);
+        rig.restart();
+        rig.plant.await([&] { return axis->network.initialised != 0; }, 10s);
+        rig.plant.run_for(3s);
+        EXPECT_EQ(axis->monitor.speed, 0);
+        EXPECT_TRUE(axis.standing());
+        EXPECT_THAT(error_records_of(*axis), IsEmpty());
+
+        // Nothing of the halt is left to stop the next movement.
+        const int32_t target = axis->monitor.position + 1000;
+        ASSERT_EQ(axis.move(target, 5000), NcIfResult::Ok);
+        rig.await_end([&] { return axis->basis_move.in_position != 0 || axis.error().has_value(); });
+        EXPECT_EQ(axis->monitor.position, target);
+    }
+}
+
+}  // namespace
+}  // namespace test
