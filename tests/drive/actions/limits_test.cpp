@@ -152,6 +152,13 @@ const Limit kLimits[] = {
          EXPECT_EQ(act(rig.named("Axis3"), 403, 65535), kManagerClass);
          EXPECT_EQ(act(rig.named("HVL1_Axis2"), 403, 65534), 65535);
          EXPECT_EQ(act(rig.named("Axis3"), 403, 65534), 65535);
+         for (const auto& [name, interface] :
+              {std::pair<const char*, const char*>{"Axis1", "IF3"}, {"HVL1_Axis2", "HVL1"}, {"Axis3", "IF3"}}) {
+             const motion::Axis axis = rig.named(name);
+             axis->service.text.fill('x');
+             EXPECT_EQ(act(axis, 403, 1457), 0);
+             EXPECT_STREQ(axis->service.text.data(), interface) << name;
+         }
      }},
     {"ErrorTextNeedsABufferOfForty",
      [] {
