@@ -82,6 +82,10 @@ struct Limit {
     std::function<void()> check;
 };
 
+void PrintTo(const Limit& limit, std::ostream* out) {
+    *out << limit.name;
+}
+
 const Limit kLimits[] = {
     {"RawChannelNumberUpToThree",
      [] {

@@ -17,6 +17,10 @@ struct Limit {
     std::function<void()> check;
 };
 
+void PrintTo(const Limit& limit, std::ostream* out) {
+    *out << limit.name;
+}
+
 std::vector<uint16_t> read_ids(const sim::ServoDrive& drive) {
     std::vector<uint16_t> ids;
     for (const auto& request : drive.requests()) {
@@ -136,6 +140,30 @@ const Limit kLimits[] = {
          EXPECT_EQ(writes.back().first, 905);
          coupled(6, 255, request, errors);
          EXPECT_THAT(errors, ElementsAre(ErrorRecord{32271, 6}));
+     }},
+    {"TheSameCouplingRequestRunsAgain",
+     [] {
+         TransportRig rig;
+         rig.plant.add_drive(rig.plant.station(1));
+         rig.plant.add_drive(rig.plant.station(2));
+         rig.boot();
+         krx::NcCouplingRequest send{.send_par_id = krx::DrvParId{100}, .send_channel = 1};
+         ASSERT_THAT(rig.couple(rig.named("Axis1"), 352, send), IsEmpty());
+         const motion::Axis receiver = rig.named("Axis2");
+         krx::NcCouplingRequest request{
+             .sender = rig.named("Axis1").handle(), .send_channel = 1, .receive_channel = 6, .option = 255};
+         EXPECT_THAT(rig.couple(receiver, 353, request), ElementsAre(ErrorRecord{32271, 6}));
+         for (const auto& [channel, receive_par_id] : {std::pair<uint8_t, uint16_t>{1, 542}, {2, 543}}) {
+             SCOPED_TRACE(channel);
+             request.receive_channel = channel;
+             ASSERT_EQ(receiver.request(krx::NcSubject{568}, krx::NcAction{353}, &request), krx::NcIfResult::Ok);
+             EXPECT_EQ(std::tuple(request.done, request.error, request.receive_par_id),
+                       std::tuple(0, 0, krx::DrvParId{0}));
+             ASSERT_TRUE(rig.plant.run_until([&] { return request.done != 0 || request.error != 0; }, 5s));
+             EXPECT_EQ(std::tuple(request.done, request.error, request.receive_par_id),
+                       std::tuple(1, 0, krx::DrvParId{receive_par_id}));
+         }
+         EXPECT_THAT(errors_of(*receiver), IsEmpty());
      }},
     {"AnExtraOptionBelow255IsSent",
      [] {
