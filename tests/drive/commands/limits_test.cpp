@@ -129,6 +129,26 @@ const Limit kLimits[] = {
          EXPECT_EQ(sent(in_controller, 1188), 1);
          EXPECT_EQ(sent(in_controller, 746), 1);
      }},
+    {"ASetUpCommandNeedsBothBitsOfTheControllersMode",
+     [] {
+         for (const auto& [mode, result] : {std::pair<uint16_t, krx::NcIfResult>{36, krx::NcIfResult::Ok},
+                                            {32, krx::NcIfResult{10737}},
+                                            {4, krx::NcIfResult{10737}}}) {
+             SCOPED_TRACE(mode);
+             CommandRig rig;
+             rig.object->setup.controller.mode = mode;
+             ASSERT_EQ(rig.start(16489, 260), krx::NcIfResult::Ok);
+             rig.await_request(1126);
+             krx::NcIfResult answer{};
+             ASSERT_TRUE(
+                 rig.plant.run_until([&] { return (answer = rig.start(16489, 282)) != krx::NcIfResult::Busy; }, 100ms));
+             EXPECT_EQ(answer, result);
+             rig.plant.await([&] { return rig.object->setup.active == 0; }, 5s);
+             rig.settle();
+             const bool sent = std::ranges::count(rig.writes(), Write{997, {26, 1}}) == 1;
+             EXPECT_EQ(sent, result == krx::NcIfResult::Ok);
+         }
+     }},
     {"ReceiveChannelsUpToFive",
      [] {
          krx::NcCouplingRequest request{};
