@@ -164,6 +164,19 @@ const Limit kLimits[] = {
              EXPECT_STREQ(axis->service.text.data(), interface) << name;
          }
      }},
+    {"ACommandQueuedFromAnotherClassTakesItsFirstStepInTheNextCycle",
+     [] {
+         LimitRig rig;
+         const motion::Axis axis = rig.use_axis(1);
+         const bool& outstanding = rig.drive_record(1).channels[0].cyclic.outstanding;
+         ASSERT_EQ(rig.plant.call_in(2, [&] { return act(axis, 105, 258); }), 0);
+         EXPECT_FALSE(outstanding);
+         EXPECT_THAT(rig.drive().requested_ids(), testing::IsEmpty());
+         rig.plant.run_cycles(1, 1);
+         EXPECT_TRUE(outstanding);
+         rig.finish(axis);
+         EXPECT_THAT(rig.drive().requested_ids(), ElementsAre(93));
+     }},
     {"ErrorTextNeedsABufferOfForty",
      [] {
          LimitRig rig;
