@@ -177,6 +177,16 @@ const Limit kLimits[] = {
          rig.finish(axis);
          EXPECT_THAT(rig.drive().requested_ids(), ElementsAre(93));
      }},
+    {"AnObjectWithoutDeploymentIsCountedOnce",
+     [] {
+         LimitRig rig;
+         const uint8_t& counted = rig.drive_record(1).objects_without_mapping;
+         const uint8_t before = counted;
+         for (int round = 0; round < 2; ++round) {
+             EXPECT_EQ(static_cast<uint16_t>(rig.library().ncalloc(kPowerlink, 1, 3, 1).result), 0);
+             EXPECT_EQ(counted, before + 1);
+         }
+     }},
     {"ErrorTextNeedsABufferOfForty",
      [] {
          LimitRig rig;
@@ -384,6 +394,21 @@ const Limit kLimits[] = {
          EXPECT_EQ(std::vector<uint32_t>({of_virtual_axis.transferred, of_virtual_axis.done, of_virtual_axis.error}),
                    (std::vector<uint32_t>{2, 1, 0}));
          EXPECT_THAT(rig.drive().written_ids(), testing::UnorderedElementsAre(119, 120, 404, 405));
+     }},
+    {"TwoHaltsOfOneChannelPostedBeforeTheirTaskRuns",
+     [] {
+         LimitRig rig;
+         const motion::Axis axis = rig.use_axis(1);
+         const motion::Axis virtual_axis = rig.use_virtual_axis(1);
+         rig.plant.call_in(2, [&] {
+             EXPECT_EQ(act(axis, 3, 261), 0);
+             EXPECT_EQ(act(virtual_axis, 3, 261), 0);
+             EXPECT_EQ(act(axis, 3, 261), 1);
+         });
+         rig.finish(axis);
+         rig.finish(virtual_axis);
+         EXPECT_THAT(rig.drive().written_ids(), testing::UnorderedElementsAre(176, 576));
+         EXPECT_TRUE(rig.plant.run_until([&] { return axis.standing() && virtual_axis.standing(); }, 10ms));
      }},
 };
 
