@@ -238,6 +238,26 @@ const Limit kLimits[] = {
          EXPECT_EQ(entry(axis.handle(), &out, 8, 0), krx::NcIfResult{10728});
          EXPECT_EQ(entry(axis.handle(), &out, 8, 1), krx::NcIfResult::Ok);
      }},
+    {"HardwareInformationForTheManagersAndTheCncSystemsObjectsOnly",
+     [] {
+         LimitRig rig;
+         const motion::Axis axis = rig.use_axis(1);
+         const auto entry = rig.library().entry<krx::NcHardwareInfoEntry>(krx::NcPseudoIndex::HardwareInfo);
+         for (const auto& [software, result] : {std::pair<uint8_t, uint16_t>{128, 0},
+                                                {144, 0},
+                                                {127, 10743},
+                                                {129, 10743},
+                                                {143, 10743},
+                                                {145, 10743}}) {
+             SCOPED_TRACE(static_cast<int>(software));
+             object_of(axis).software_id = krx::NcSoftwareId{software};
+             std::array<uint8_t, 8> out{};
+             EXPECT_EQ(entry(axis.handle(), &out, 8, 1), krx::NcIfResult{result});
+             if (result == 0) {
+                 EXPECT_THAT(std::span(out).last(2), ElementsAre(0, software));
+             }
+         }
+     }},
     {"SafetyRecordNameOfUpTo47Characters",
      [] {
          LimitRig rig;
