@@ -276,6 +276,35 @@ const Limit kLimits[] = {
          EXPECT_EQ(entry(axis.handle(), krx::NcSafetyAction{1}, &out, 5), krx::NcIfResult{10732});
          EXPECT_EQ(entry(axis.handle(), krx::NcSafetyAction{1}, &out, 3), krx::NcIfResult{10732});
      }},
+    {"SafetyDataOfAnAxisOnAPowerlinkInterfaceOnly",
+     [] {
+         const auto safety = [](const motion::Axis& axis, uint16_t action, uint32_t size) {
+             const auto entry = krx::head_of(axis.handle()->object).entries->vgx_action_hw;
+             std::array<uint8_t, 48> out{};
+             return static_cast<uint16_t>(entry(axis.handle(), krx::NcSafetyAction{action}, &out, size));
+         };
+         {
+             TransportRig rig;
+             rig.plant.add_drive(rig.plant.station(1));
+             rig.plant.add_hvl_drive(2);
+             rig.plant.add_simulated_drive(3);
+             rig.boot();
+             EXPECT_EQ(safety(rig.named("Axis1"), 1, 4), 0);
+             EXPECT_EQ(safety(rig.named("HVL1_Axis2"), 1, 4), 10734);
+             EXPECT_EQ(safety(rig.named("Axis3"), 1, 4), 0);
+         }
+         LimitRig rig;
+         EXPECT_EQ(safety(rig.use_virtual_axis(1), 1, 4), 10724);
+         const motion::Axis axis = rig.use_axis(1);
+         const auto entry = krx::head_of(axis.handle()->object).entries->vgx_action_hw;
+         std::array<uint8_t, 4> address{};
+         ASSERT_EQ(entry(axis.handle(), krx::NcSafetyAction{1}, &address, 4), krx::NcIfResult::Ok);
+         krx::load_le<krx::NcSafetyRecord*>(address.data())->out = {.valid = 1, .length = 3};
+         EXPECT_EQ(safety(axis, 2, 24), 0);
+         axis->network.initialised = 0;
+         EXPECT_EQ(safety(axis, 2, 24), 10733);
+         EXPECT_EQ(safety(axis, 1, 4), 0);
+     }},
     {"SetUpSubjectsFrom16525To16528",
      [] {
          LimitRig rig;
