@@ -17,7 +17,7 @@ constexpr uint16_t kPowerlink = 0x8001;
 constexpr uint16_t kWrite = 512;
 constexpr uint16_t kRead = 265;
 
-/// A booted drive with its axis, as the neighbouring tests have it, with the helpers open to the rows of the table.
+/// A booted drive with its axis, as the neighbouring tests have it, with what the rows of the table need at hand.
 class LimitRig : public DriveRig {
 public:
     explicit LimitRig(const sim::PlantDesign& design = {.drives = 1, .virtual_axes = true}) {
