@@ -46,6 +46,8 @@ TEST(HardwareTexts, OfDrivesAndCards) {
     const Case cases[] = {
         {Component::Drive, 4, {0, 1234, 42, 0, 0x4330, {'A', '1'}}, "A1|12340000042|C0"},
         {Component::Drive, 4, {0, 12345, 42, 0, 0xFFFF}, "DRIVE-4-xxx|30390000042|"},
+        {Component::Drive, 4, {0, 9999, 42, 0, 0xFFFF}, "DRIVE-4-xxx|99990000042|"},
+        {Component::Drive, 4, {0, 10000, 42, 0, 0xFFFF}, "DRIVE-4-xxx|27100000042|"},
         {Component::Drive, 4, {0, 0xFFFF'FFFF, 0xFFFF'FFFF}, "DRIVE-4-xxx|FFFFFFFF4294967295|"},
         {Component::Drive, 1, {0, 1002, 1}, "DRIVE-1-MEDIUM|10020000001|"},
         {Component::Drive, 1, {0, 1004, 1}, "DRIVE-1-xxx|10040000001|"},

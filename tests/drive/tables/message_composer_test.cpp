@@ -168,5 +168,17 @@ TEST(MessageComposer, TellsWhyThereIsNoTextWithinTheBuffer) {
     for (const auto& [query, reason] : cases) EXPECT_EQ(compose(&english, query, 40), refused(reason));
 }
 
+TEST(MessageComposer, WritesIntoLinesOfFourColumnsAndIntoOneLineThatFillsTheBuffer) {
+    const etx_ele english = built_in_etx_ele();
+    for (const uint16_t columns : {4, 40}) {
+        SCOPED_TRACE(columns);
+        const Outcome outcome = compose(&english, {.record = record(0, 32416), .columns = columns}, 400);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_GT(outcome.lines, 0);
+    }
+    const Outcome filled = compose(&english, {.record = record(0, 32416), .columns = 40}, 40);
+    EXPECT_NE(filled, refused("data_len < columns"));
+}
+
 }  // namespace
 }  // namespace krx
