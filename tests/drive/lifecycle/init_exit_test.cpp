@@ -236,7 +236,8 @@ TEST(IdleTask, GetsTheDeployedPriorityWithinItsLimits) {
         const char* warning;
     };
     for (const Case& c :
-         {Case{std::nullopt, 10, nullptr}, Case{0, 10, nullptr}, Case{5, 10, "PrioNcIdleTask < 10 => 10"},
+         {Case{std::nullopt, 10, nullptr}, Case{0, 10, nullptr}, Case{1, 10, "PrioNcIdleTask < 10 => 10"},
+          Case{5, 10, "PrioNcIdleTask < 10 => 10"}, Case{9, 10, "PrioNcIdleTask < 10 => 10"}, Case{10, 10, nullptr},
           Case{220, 220, nullptr}, Case{221, 10, "PrioNcIdleTask > 220 => 10"}}) {
         DriveRig rig;
         sim::NcObject& manager = rig.plant.project.manager();
