@@ -289,6 +289,31 @@ TEST(CyclicWork, RunsAsProgramsWhereTheSystemCanCreateAndDeleteThemAndElseAsTask
     }
 }
 
+TEST(ManagerTaskClass, IsTheFirstWhenUnsetAndAtMostTheFourth) {
+    struct Case {
+        uint8_t configured;
+        uint32_t runs_in;  ///< 0: the phase fails.
+    };
+    for (const Case& c : {Case{0, 1}, Case{4, 4}, Case{5, 0}}) {
+        SCOPED_TRACE(static_cast<int>(c.configured));
+        DriveRig rig;
+        rig.plant.project.configuration.task_class = c.configured;
+        sim::Module& module = rig.plant.open_manager({.drives = 1});
+        EXPECT_EQ(module.init(0), 0);
+        EXPECT_EQ(module.init(1), 0);
+
+        if (c.runs_in == 0) {
+            EXPECT_THAT(rig.log_texts(), testing::Contains("Invalid task class number: 5"));
+            EXPECT_FALSE(rig.published());
+            continue;
+        }
+        EXPECT_THAT(rig.log_texts(), IsEmpty());
+        const uint32_t before = rig.manager().cycle.counter;
+        rig.plant.run_cycles(c.runs_in, 5);
+        EXPECT_EQ(rig.manager().cycle.counter - before, 5U);
+    }
+}
+
 TEST(CycleTime, OfZeroFailsThePhase) {
     sim::Config config;
     config.task_class(2) = {.cycle = 999ns, .tolerance = 1s};
