@@ -32,9 +32,11 @@ struct Limit {
     void (*arrange)(BootRig&, sim::Duration delay);
     void (*hold)(BootRig&);
     void (*release)(BootRig&);
-    ErrorRecord error;
+    ErrorRecord error;  ///< That the application gets when the limit is passed; none with the number 0.
     int phase_after_failure;
     uint8_t neighbours_network = 0;
+    /// Where the application gets no error, what else shows that the limit was passed.
+    bool (*failed)(BootRig&) = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& out, const Limit& limit) {
@@ -51,7 +53,7 @@ Outcome hold_back(const Limit& limit, sim::Duration delay) {
     Outcome outcome;
     // As the application sees it: the oldest error that it has not acknowledged.
     const krx::NcAxisStruct& held = rig.axis(1);
-    const auto failed = [&] { return held.message.record.failed(); };
+    const auto failed = [&] { return limit.failed ? limit.failed(rig) : held.message.record.failed(); };
     if (rig.plant.run_until(failed, delay)) outcome.failed = rig.plant.now() - start;
     limit.release(rig);
     if (!outcome.failed && rig.plant.run_until(failed, limit.lag)) outcome.failed = rig.plant.now() - start;
@@ -86,6 +88,33 @@ void nothing(BootRig&) {}
 void two_drives(BootRig& rig, sim::Duration) {
     rig.add(1);
     rig.add(2);
+}
+
+/// A drive without an identification block has its firmware's data read in the boot loader, once it is in step with
+/// the network.
+void without_identification(BootRig& rig, sim::Duration) {
+    rig.add(1, [](sim::DriveDesign& design) { design.has_identification_block = false; });
+    rig.add(2);
+}
+
+bool asked_for_identification(BootRig& rig) {
+    return !rig.plant.drive(1).requests_for(1438).empty();
+}
+
+void unsynchronised(BootRig& rig) {
+    rig.plant.drive(1).design.synchronise_us = UINT32_MAX;
+}
+
+void synchronised(BootRig& rig) {
+    rig.plant.drive(1).design.synchronise_us = 0;
+}
+
+/// Without the cyclic channel, the boot loader's data are read over the acyclic one.
+bool read_acyclically(BootRig& rig) {
+    for (const sim::wire::Request& request : rig.plant.drive(1).requests()) {
+        if (request.id == 1001) return request.road == sim::wire::Road::Acyclic;
+    }
+    return false;
 }
 
 void acyclic_only(BootRig& rig) {
@@ -143,6 +172,7 @@ void slow_burn(BootRig& rig, sim::Duration burn) {
 // its limit.
 // clang-format off
 const Limit kLimits[] = {
+    {"BootLoaderSynchronous", 10s,  20ms,  0s, asked_for_identification, without_identification, unsynchronised, synchronised, {}, 90, 0, read_acyclically},
     {"CyclicCommunication",   45s,  20ms,  0s, in_phase<50>,          two_drives,         acyclic_only,      as_it_is,          {64008, 45}, 90},
     {"EncoderInitialisation", 150s, 10ms,  0s, in_phase<60>,          parameter_module,   encoder_busy,      encoder_ready,     {64011},     90},
     {"SystemBurn",            90s,  500ms, 1s, burning,               slow_burn,          nothing,           nothing,           {32033, 1},  0},
@@ -168,7 +198,11 @@ TEST_P(StartupLimits, AreKeptTo) {
         const Outcome late = hold_back(limit, limit.limit + limit.step + margin);
         ASSERT_TRUE(late.failed.has_value());
         EXPECT_GE(*late.failed, limit.limit);
-        EXPECT_THAT(late.errors, ElementsAre(limit.error));
+        if (limit.error.number == 0) {
+            EXPECT_THAT(late.errors, IsEmpty());
+        } else {
+            EXPECT_THAT(late.errors, ElementsAre(limit.error));
+        }
         EXPECT_EQ(late.phase, limit.phase_after_failure);
     }
 }
