@@ -110,6 +110,21 @@ TEST(QuickRestart, WaitsThirtySecondsForTheDriveToGetInStep) {
     }
 }
 
+// After a loss the manager waits five times 100 ms of cycles, 505 cycles of 1 ms, before it asks the drive again.
+TEST_F(Supervision, AsksALostDriveAgainHalfASecondAfterTheLoss) {
+    plant.boot({.drives = 2});
+    sim::ServoDrive& drive = plant.drive(1);
+    drive.unplug();
+    await_loss();
+    drive.clear_requests();
+    drive.plug_in();
+
+    plant.run_for(500ms);
+    EXPECT_THAT(drive.requests_for(1052), IsEmpty());
+    plant.await([&] { return !drive.requests_for(1052).empty(); }, 15ms);
+    await_return();
+}
+
 TEST_F(Supervision, BootsADriveThatWasSwitchedOffEachTimeAgain) {
     boot_and_use();
     for (size_t losses = 1; losses <= 2; ++losses) {
