@@ -218,3 +218,26 @@ INSTANTIATE_TEST_SUITE_P(Waits, StartupLimits,
 
 }  // namespace
 }  // namespace test
+
+namespace test {
+namespace {
+
+// A drive that answers the question for its boot state with an error is asked again after a pause of 3 s, which the
+// manager looks at every 200 ms.
+TEST(BootStateRead, AsksAgainThreeSecondsAfterAnErrorAnswer) {
+    BootRig rig;
+    sim::ServoDrive& drive = rig.add(1);
+    rig.add(2);
+    drive.faults.refuse(1052, 5);
+    rig.plant.load_manager();
+    ASSERT_TRUE(rig.plant.run_until([&] { return !drive.requests_for(1052).empty(); }, 1s));
+
+    rig.plant.run_for(3s - 30ms);
+    EXPECT_EQ(drive.requests_for(1052).size(), 1U);
+    EXPECT_TRUE(rig.plant.run_until([&] { return drive.requests_for(1052).size() == 2; }, 200ms + 60ms));
+    EXPECT_TRUE(rig.runs_within(1, 10s));
+    EXPECT_THAT(errors_of(rig.axis(1)), IsEmpty());
+}
+
+}  // namespace
+}  // namespace test
