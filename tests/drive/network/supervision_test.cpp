@@ -74,7 +74,7 @@ TEST_F(Supervision, ReportsALostDriveOnceAndBringsItBack) {
 
 // A drive whose system kept running is started again at once, once it is in step with the network; it is given 30 s for
 // that, and then started all the same.
-TEST(QuickRestart, WaitsThirtySecondsForTheDriveToGetInStep) {
+TEST(QuickRestart, WaitsThirtySecondsForTheDriveToGetInStepAfterEachLoss) {
     constexpr sim::Duration kLimit = 30s;
     for (const bool in_time : {true, false}) {
         SCOPED_TRACE(in_time ? "just inside" : "just outside");
@@ -107,6 +107,16 @@ TEST(QuickRestart, WaitsThirtySecondsForTheDriveToGetInStep) {
         }
         EXPECT_THAT(drive.requested_ids(), Not(Contains(1050)));
         EXPECT_THAT(errors_of(rig.axis(2)), IsEmpty());
+
+        // The next loss starts the wait afresh, and a drive that is in step at once is not warned of.
+        const std::vector<ErrorRecord> before = error_records_of(axis);
+        drive.unplug();
+        ASSERT_TRUE(rig.plant.run_until([&] { return axis.network.initialised == 0; }, 100ms));
+        drive.plug_in();
+        EXPECT_TRUE(rig.plant.run_until([&] { return axis.network.initialised != 0; }, 5s));
+        std::vector<ErrorRecord> expected = before;
+        expected.push_back({32189, 4000});
+        EXPECT_EQ(error_records_of(axis), expected);
     }
 }
 
