@@ -37,6 +37,9 @@ struct Limit {
     uint8_t neighbours_network = 0;
     /// Where the application gets no error, what else shows that the limit was passed.
     bool (*failed)(BootRig&) = nullptr;
+    /// A wait that would take too long to sit out is moved on by this much, once it runs, by `skip`.
+    sim::Duration skipped = 0s;
+    void (*skip)(BootRig&) = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& out, const Limit& limit) {
@@ -49,12 +52,17 @@ Outcome hold_back(const Limit& limit, sim::Duration delay) {
     rig.plant.load_manager();
     EXPECT_TRUE(rig.plant.run_until([&] { return limit.begun(rig); }, 10s));
     limit.hold(rig);
-    const sim::Duration start = rig.plant.now();
+    sim::Duration start = rig.plant.now();
+    if (limit.skip) {
+        limit.skip(rig);
+        start -= limit.skipped;
+    }
+    const sim::Duration left = delay - (rig.plant.now() - start);
     Outcome outcome;
     // As the application sees it: the oldest error that it has not acknowledged.
     const krx::NcAxisStruct& held = rig.axis(1);
     const auto failed = [&] { return limit.failed ? limit.failed(rig) : held.message.record.failed(); };
-    if (rig.plant.run_until(failed, delay)) outcome.failed = rig.plant.now() - start;
+    if (rig.plant.run_until(failed, left)) outcome.failed = rig.plant.now() - start;
     limit.release(rig);
     if (!outcome.failed && rig.plant.run_until(failed, limit.lag)) outcome.failed = rig.plant.now() - start;
 
@@ -151,7 +159,19 @@ void parameter_module(BootRig& rig, sim::Duration) {
 }
 
 void encoder_busy(BootRig& rig) {
+    rig.plant.drive(1).clear_requests();
     rig.plant.drive(1).faults.answer_with(178, pack(kEncoderBusy), sim::kAlways);
+}
+
+/// All but the last three seconds of the encoder's 150 s, which the manager would spend asking without a pause.
+constexpr sim::Duration kEncoderWaitSkipped = 147s;
+
+/// The manager's first question for the encoder's state shows that the wait runs; its start is then set back.
+void skip_encoder_wait(BootRig& rig) {
+    sim::ServoDrive& drive = rig.plant.drive(1);
+    EXPECT_TRUE(rig.plant.run_until([&] { return !drive.requests_for(178).empty(); }, 1s));
+    constexpr auto kTicks = std::chrono::duration_cast<std::chrono::milliseconds>(kEncoderWaitSkipped).count() / 10;
+    rig.drive_record(1).channels[0].par_init.timer_start -= kTicks;
 }
 
 void encoder_ready(BootRig& rig) {
@@ -174,7 +194,7 @@ void slow_burn(BootRig& rig, sim::Duration burn) {
 const Limit kLimits[] = {
     {"BootLoaderSynchronous", 10s,  20ms,  0s, asked_for_identification, without_identification, unsynchronised, synchronised, {}, 90, 0, read_acyclically},
     {"CyclicCommunication",   45s,  20ms,  0s, in_phase<50>,          two_drives,         acyclic_only,      as_it_is,          {64008, 45}, 90},
-    {"EncoderInitialisation", 150s, 10ms,  0s, in_phase<60>,          parameter_module,   encoder_busy,      encoder_ready,     {64011},     90},
+    {"EncoderInitialisation", 150s, 10ms,  0s, in_phase<60>,          parameter_module,   encoder_busy,      encoder_ready,     {64011},     90, 0, nullptr, kEncoderWaitSkipped, skip_encoder_wait},
     {"SystemBurn",            90s,  500ms, 1s, burning,               slow_burn,          nothing,           nothing,           {32033, 1},  0},
     {"InterfaceRunning",      10s,  1s,    0s, a_while_after_loading, starting_interface, stopped_interface, interface_running, {32213},     0, 1},
 };
