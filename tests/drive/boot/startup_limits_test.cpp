@@ -1,5 +1,6 @@
-// The further time limits of the start-up, one case each: a drive that keeps the manager waiting a little less than the
-// limit starts without a word, and one that keeps it waiting a little longer is reported, and not before the limit.
+// The further time limits of the start-up, each on both sides: a drive that keeps the manager waiting a little less
+// than the limit starts without a word, and one that keeps it waiting a little longer is reported, and not before the
+// limit.
 #include <optional>
 #include <string>
 #include <tuple>
@@ -16,7 +17,7 @@ constexpr uint32_t kEncoderBusy = 0x21;
 
 /// What a drive that is held back for a while left behind.
 struct Outcome {
-    std::optional<sim::Duration> failed;  ///< After the start of the hold, when the failure was seen.
+    std::optional<sim::Duration> failed;  ///< When the failure was seen, counted from the start of the wait.
     std::vector<ErrorRecord> errors;
     int phase = 0;
 };
@@ -235,12 +236,6 @@ std::string case_name(const testing::TestParamInfo<std::tuple<Limit, Side>>& inf
 INSTANTIATE_TEST_SUITE_P(Waits, StartupLimits,
                          testing::Combine(testing::ValuesIn(kLimits), testing::Values(Side::Inside, Side::Outside)),
                          case_name);
-
-}  // namespace
-}  // namespace test
-
-namespace test {
-namespace {
 
 // A drive that answers the question for its boot state with an error is asked again after a pause of 3 s, which the
 // manager looks at every 200 ms.
