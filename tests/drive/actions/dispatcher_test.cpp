@@ -282,6 +282,13 @@ TEST_F(Dispatcher, PassesOnTheStatusOfAFullIdleFifo) {
     EXPECT_EQ(object->net_trace.reset_pending, 0);
 }
 
+TEST_F(Dispatcher, TheIdleFifoHoldsTenMessagesForEachDrive) {
+    boot_axis({.drives = 3});
+    const motion::ManagerObject object = library().manager_object().value();
+    for (int message = 0; message < 30; ++message) ASSERT_EQ(act(use_axis(message % 3 + 1), 0, 259), 0) << message;
+    EXPECT_EQ(act(object, 404, 320), RTK_E_FULL);
+}
+
 TEST_F(Dispatcher, TakesTheSetUpFromTheSecondStructureOnRequest) {
     const motion::Axis axis = boot_axis();
     const motion::Axis other = use_virtual_axis(1);

@@ -236,7 +236,8 @@ TEST(IdleTask, GetsTheDeployedPriorityWithinItsLimits) {
         const char* warning;
     };
     for (const Case& c :
-         {Case{std::nullopt, 10, nullptr}, Case{0, 10, nullptr}, Case{5, 10, "PrioNcIdleTask < 10 => 10"},
+         {Case{std::nullopt, 10, nullptr}, Case{0, 10, nullptr}, Case{1, 10, "PrioNcIdleTask < 10 => 10"},
+          Case{5, 10, "PrioNcIdleTask < 10 => 10"}, Case{9, 10, "PrioNcIdleTask < 10 => 10"}, Case{10, 10, nullptr},
           Case{220, 220, nullptr}, Case{221, 10, "PrioNcIdleTask > 220 => 10"}}) {
         DriveRig rig;
         sim::NcObject& manager = rig.plant.project.manager();
@@ -285,6 +286,31 @@ TEST(CyclicWork, RunsAsProgramsWhereTheSystemCanCreateAndDeleteThemAndElseAsTask
         rig.plant.manager_module().exit();
         EXPECT_THAT(rig.plant.tasks(), IsEmpty());
         EXPECT_THAT(rig.plant.programs(), IsEmpty());
+    }
+}
+
+TEST(ManagerTaskClass, IsTheFirstWhenUnsetAndAtMostTheFourth) {
+    struct Case {
+        uint8_t configured;
+        uint32_t runs_in;  ///< 0: the phase fails.
+    };
+    for (const Case& c : {Case{0, 1}, Case{4, 4}, Case{5, 0}}) {
+        SCOPED_TRACE(static_cast<int>(c.configured));
+        DriveRig rig;
+        rig.plant.project.configuration.task_class = c.configured;
+        sim::Module& module = rig.plant.open_manager({.drives = 1});
+        EXPECT_EQ(module.init(0), 0);
+        EXPECT_EQ(module.init(1), 0);
+
+        if (c.runs_in == 0) {
+            EXPECT_THAT(rig.log_texts(), testing::Contains("Invalid task class number: 5"));
+            EXPECT_FALSE(rig.published());
+            continue;
+        }
+        EXPECT_THAT(rig.log_texts(), IsEmpty());
+        const uint32_t before = rig.manager().cycle.counter;
+        rig.plant.run_cycles(c.runs_in, 5);
+        EXPECT_EQ(rig.manager().cycle.counter - before, 5U);
     }
 }
 

@@ -337,7 +337,8 @@ TEST_F(NcLink, ATimeIsWaitedForWhenTheToolWorksOnTheApplicationsStructure) {
     EXPECT_EQ(&Tool::work_structure(own), &own);
     plant.run_for(3900ms);
     EXPECT_EQ(own.test.exclusive_status, NcExclusiveStatus::Busy);
-    plant.await([&] { return own.test.exclusive_status == NcExclusiveStatus::On; }, 1s);
+    // The wait is 4 s, and the link task looks at it once a cycle.
+    plant.await([&] { return own.test.exclusive_status == NcExclusiveStatus::On; }, 200ms);
     EXPECT_EQ(own.test.exclusive_request, NcExclusiveRequest::None);
 
     EXPECT_EQ(tool.act(own.test, NcSubject::Global, NcAction::Init), 0);
@@ -346,7 +347,7 @@ TEST_F(NcLink, ATimeIsWaitedForWhenTheToolWorksOnTheApplicationsStructure) {
     own.test.exclusive_request = NcExclusiveRequest::Leave;
     plant.run_for(3900ms);
     EXPECT_EQ(own.test.exclusive_status, NcExclusiveStatus::Busy);
-    plant.await([&] { return own.test.exclusive_status == NcExclusiveStatus::Off; }, 1s);
+    plant.await([&] { return own.test.exclusive_status == NcExclusiveStatus::Off; }, 200ms);
     EXPECT_EQ(own.test.exclusive_request, NcExclusiveRequest::None);
     EXPECT_EQ(&axis(1), &own);
 }

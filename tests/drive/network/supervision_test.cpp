@@ -72,6 +72,69 @@ TEST_F(Supervision, ReportsALostDriveOnceAndBringsItBack) {
     EXPECT_THAT(plant.drive(2).requests(), IsEmpty());
 }
 
+// A drive whose system kept running is started again at once, once it is in step with the network; it is given 30 s for
+// that, and then started all the same.
+TEST(QuickRestart, WaitsThirtySecondsForTheDriveToGetInStepAfterEachLoss) {
+    constexpr sim::Duration kLimit = 30s;
+    for (const bool in_time : {true, false}) {
+        SCOPED_TRACE(in_time ? "just inside" : "just outside");
+        DriveRig rig;
+        rig.plant.boot({.drives = 2});
+        sim::ServoDrive& drive = rig.plant.drive(1);
+        const krx::NcAxisStruct& axis = rig.axis(1);
+        drive.unplug();
+        ASSERT_TRUE(rig.plant.run_until([&] { return axis.network.initialised == 0; }, 100ms));
+        rig.plant.run_for(3s);
+        drive.design.synchronise_us = UINT32_MAX;
+        drive.clear_requests();
+        drive.plug_in();
+        // Asking for its boot state is the last thing before the wait.
+        ASSERT_TRUE(rig.plant.run_until([&] { return !drive.requests_for(1052).empty(); }, 5s));
+        const sim::Duration start = rig.plant.now();
+
+        const sim::Duration hold = in_time ? kLimit - kLimit / 100 : kLimit + 20ms + kLimit / 100;
+        const bool warned = rig.plant.run_until([&] { return axis.message.count.warnings != 0; }, hold);
+        const sim::Duration waited = rig.plant.now() - start;
+        drive.design.synchronise_us = 0;
+        EXPECT_TRUE(rig.plant.run_until([&] { return axis.network.initialised != 0; }, 5s));
+        if (in_time) {
+            EXPECT_FALSE(warned);
+            EXPECT_THAT(error_records_of(axis), ElementsAre(ErrorRecord{32189, 4000}));
+        } else {
+            EXPECT_TRUE(warned);
+            EXPECT_GE(waited, kLimit);
+            EXPECT_THAT(error_records_of(axis), ElementsAre(ErrorRecord{32189, 4000}, ErrorRecord{64006, 30}));
+        }
+        EXPECT_THAT(drive.requested_ids(), Not(Contains(1050)));
+        EXPECT_THAT(errors_of(rig.axis(2)), IsEmpty());
+
+        // The next loss starts the wait afresh, and a drive that is in step at once is not warned of.
+        const std::vector<ErrorRecord> before = error_records_of(axis);
+        drive.unplug();
+        ASSERT_TRUE(rig.plant.run_until([&] { return axis.network.initialised == 0; }, 100ms));
+        drive.plug_in();
+        EXPECT_TRUE(rig.plant.run_until([&] { return axis.network.initialised != 0; }, 5s));
+        std::vector<ErrorRecord> expected = before;
+        expected.push_back({32189, 4000});
+        EXPECT_EQ(error_records_of(axis), expected);
+    }
+}
+
+// After a loss the manager waits five times 100 ms of cycles, 505 cycles of 1 ms, before it asks the drive again.
+TEST_F(Supervision, AsksALostDriveAgainHalfASecondAfterTheLoss) {
+    plant.boot({.drives = 2});
+    sim::ServoDrive& drive = plant.drive(1);
+    drive.unplug();
+    await_loss();
+    drive.clear_requests();
+    drive.plug_in();
+
+    plant.run_for(500ms);
+    EXPECT_THAT(drive.requests_for(1052), IsEmpty());
+    plant.await([&] { return !drive.requests_for(1052).empty(); }, 15ms);
+    await_return();
+}
+
 TEST_F(Supervision, BootsADriveThatWasSwitchedOffEachTimeAgain) {
     boot_and_use();
     for (size_t losses = 1; losses <= 2; ++losses) {

@@ -55,6 +55,26 @@ TEST_F(Records, AreShownOneAtATimeAndCountedByKind) {
     EXPECT_EQ(traced[1].word(), 64003);
 }
 
+TEST_F(Records, AreTracedAndCountedByTheEdgesOfTheirRanges) {
+    load();
+    const motion::Axis object = use_axis(1);
+    // Pending errors, warnings and function-block errors after entering the number alone.
+    const std::pair<uint16_t, std::vector<int>> cases[] = {
+        {29199, {1, 0, 0}}, {29200, {0, 0, 1}}, {29699, {0, 0, 1}}, {29700, {1, 0, 0}},
+        {31999, {1, 0, 0}}, {32000, {1, 0, 0}}, {32767, {1, 0, 0}}, {32768, {0, 1, 0}},
+        {63999, {0, 1, 0}}, {64000, {0, 1, 0}}, {64499, {0, 1, 0}}, {64500, {0, 1, 0}},
+    };
+    for (const auto& [number, pending] : cases) {
+        enter(object, number);
+        EXPECT_EQ(counts(object), pending) << number;
+        object.acknowledge();
+    }
+
+    std::vector<uint16_t> traced;
+    for (const TraceRecord& record : net_trace(183)) traced.push_back(record.word());
+    EXPECT_THAT(traced, ElementsAre(32000, 32767, 64000, 64499));
+}
+
 TEST_F(Records, OnlyTheManagersOwnAreSentOnTheErrorChannel) {
     plant.boot({.drives = 2});
     const motion::Axis object = use_axis(2, 2);

@@ -89,6 +89,18 @@ TEST(Configuration, FaultsAreLoggedWithTheirNumbers) {
     }
 }
 
+TEST(Configuration, TakesTheHighestNodeNumberOfEachKindOfInterface) {
+    // A CAN interface is refused whatever its nodes, but not for a node number that it may have.
+    const std::pair<sim::Blob, Log> cases[] = {
+        {image_of({.powerlink = {{.nodes = {253}}}}), {}},
+        {image_of({.powerlink = {{.nodes = {1}}}, .hvl = {{.nodes = {200}}}}), {}},
+        {image_of({.can = {{.nodes = {32}}}}), {error(32086), error(32228), kPhaseFailed}},
+    };
+    for (const auto& [image, log] : cases) {
+        EXPECT_EQ(read(image), log) << "case " << &image - &cases[0].first;
+    }
+}
+
 TEST(Configuration, CutShortIsRefused) {
     for (const size_t length : {1, 2, 27, 35, 36, 575, 579}) {
         EXPECT_THAT(read(damaged([&](auto& m) { m.data.resize(length); })),
