@@ -47,7 +47,7 @@ need_tools() {
         case $word in
             i386 | sanitize | preempt) packages+=(g++-i686-linux-gnu) ;;
             arm) packages+=(g++-arm-linux-gnueabi) ;;
-            tests) packages+=(jq libxml2-utils) ;;
+            tests) packages+=(jq libxml2-utils time) ;;
             *) packages+=("$word") ;;
         esac
     done

@@ -1,6 +1,7 @@
 // The waits of the start-up, each on both sides of its limit: a drive that is a little early starts without a word, and
 // one that is a little late is reported when the limit is reached, and is then started all the same.
 #include <optional>
+#include <ostream>
 
 #include "tests/drive/boot/boot_rig.h"
 
@@ -88,19 +89,29 @@ Outcome hold_back(const Wait& wait, sim::Duration delay) {
     return outcome;
 }
 
-TEST(StartupWaits, EndAtTheirLimits) {
-    for (const Wait& wait : kWaits) {
-        SCOPED_TRACE(wait.name);
-        const Outcome early = hold_back(wait, wait.limit - wait.limit / 100);
-        EXPECT_EQ(early.failed, std::nullopt);
-        EXPECT_THAT(early.errors, IsEmpty());
-
-        const Outcome late = hold_back(wait, wait.limit + wait.limit / 100);
-        ASSERT_TRUE(late.failed.has_value());
-        EXPECT_GE(*late.failed, wait.limit);
-        EXPECT_THAT(late.errors, ElementsAre(wait.error));
-    }
+void PrintTo(const Wait& wait, std::ostream* out) {
+    for (const char* c = wait.name; *c; ++c) *out << (*c == ' ' ? '_' : *c);
 }
+
+// Each wait and each side of its limit is an entry of its own, since one of them can take long on a busy machine.
+class StartupWaits : public testing::TestWithParam<Wait> {};
+
+TEST_P(StartupWaits, PassJustInsideTheirLimits) {
+    const Wait& wait = GetParam();
+    const Outcome early = hold_back(wait, wait.limit - wait.limit / 100);
+    EXPECT_EQ(early.failed, std::nullopt);
+    EXPECT_THAT(early.errors, IsEmpty());
+}
+
+TEST_P(StartupWaits, EndAtTheirLimits) {
+    const Wait& wait = GetParam();
+    const Outcome late = hold_back(wait, wait.limit + wait.limit / 100);
+    ASSERT_TRUE(late.failed.has_value());
+    EXPECT_GE(*late.failed, wait.limit);
+    EXPECT_THAT(late.errors, ElementsAre(wait.error));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, StartupWaits, testing::ValuesIn(kWaits), testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace test
