@@ -435,10 +435,10 @@ NcIfResult Day::record_one_drive(const Work& work) {
     return module.action(krx::NcSubject{kTrace}, krx::NcAction{kStart});
 }
 
-/// The recording is saved at its end, and the data object tells how that went.
+/// The recording is saved at its end: its status leaves the recording, and the data object tells how that went.
 bool Day::multi_axis_trace_ended(const Work& work) {
     const krx::NcDataObject& saved = trace()->data_object;
-    return saved.done != 0 || saved.error != 0 || failed(work);
+    return !krx::is_recording(trace()->config.status) && (saved.done != 0 || saved.error != 0 || failed(work));
 }
 
 bool Day::drive_trace_ended(const Work& work) {
