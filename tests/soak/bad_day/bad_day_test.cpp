@@ -45,6 +45,13 @@ constexpr uint16_t kStart = 260;
 constexpr uint16_t kStartAndSave = 601;
 constexpr uint16_t kRead = 265;
 constexpr uint16_t kDownload = 339;
+constexpr uint16_t kParameterSequence = 565;
+constexpr uint16_t kDownloadAndStart = 851;
+
+/// A parameter sequence writes 1, 2, ... into this parameter, one record a cycle of the drive.
+constexpr uint16_t kSequenceTarget = 119;
+constexpr size_t kSequenceRecords = 12;
+constexpr uint16_t kSequenceIndex = 3;
 
 constexpr size_t kBlockSize = 700;  ///< Three segments.
 
@@ -79,6 +86,8 @@ struct AxisStore {
     uint32_t written = 0;
     uint32_t read = 0;
     std::array<uint8_t, kBlockSize> block{};
+    krx::NcDataBlockRequest sequence{};
+    std::array<krx::NcParValueRecord, kSequenceRecords> records{};
 };
 
 class Day {
@@ -118,7 +127,7 @@ private:
         std::string (Day::*differs)(const Work& work) = nullptr;
         void (Day::*fault)(uint8_t node) = nullptr;
     };
-    static const std::array<Kind, 17> kKinds;
+    static const std::array<Kind, 18> kKinds;
     static const Kind& kind(std::string_view name);
 
     struct Work {
@@ -128,6 +137,7 @@ private:
             0;  ///< A position, a parameter's value, a recording time in milliseconds or a restart's action.
         std::array<uint8_t, 2> others{};  ///< The other drives of a multi-axis trace.
         uint32_t errors_at_start = 0;     ///< That the caller had seen on the job's object when it started the job.
+        bool started = false;             ///< The manager has taken it.
         bool aborted = false;             ///< A halt that the caller issued later has cut the movement short.
     };
 
@@ -181,6 +191,7 @@ private:
     NcIfResult download_block(const Work& work);
     NcIfResult record_drives(const Work& work);
     NcIfResult record_one_drive(const Work& work);
+    NcIfResult run_sequence(const Work& work);
     NcIfResult restart_drive(const Work& work) {
         return axis(work.node).action(krx::NcSubject::Network, krx::NcAction{static_cast<uint16_t>(work.value)});
     }
@@ -216,6 +227,17 @@ private:
     }
     bool multi_axis_trace_ended(const Work& work);
     bool drive_trace_ended(const Work& work);
+    /// The request's own bytes: the drive has worked through the sequence, or it has failed.
+    bool sequence_ended(const Work& work) {
+        const krx::NcDataBlockRequest& request = stores_[work.node - 1].sequence;
+        return request.sequence_ended != 0 || request.error != 0;
+    }
+    /// The request and its records stay the manager's while a sequence of the axis runs.
+    bool sequence_runs(uint8_t node) {
+        return std::ranges::any_of(work_, [&](const Work& work) {
+            return work.node == node && work.kind->start == &Day::run_sequence && work.started && !sequence_ended(work);
+        });
+    }
     bool drive_restart_ended(const Work& work) { return axis(work.node)->network.initialised != 0 || failed(work); }
     bool network_restart_ended(const Work& work) {
         return rig_.plant.manager_status().startup.done != 0 || failed(work);
@@ -248,6 +270,13 @@ private:
                soak::limits::kTraceRequestsPerDrive * soak::limits::acyclic_request(drive_record(work.node)) +
                soak::limits::kMargin;
     }
+    /// The download of the sequence in the idle task, and the drive's working through it.
+    sim::Duration sequence(const Work& work) {
+        const size_t bytes = static_cast<size_t>(work.value) * sizeof(krx::NcParValueRecord);
+        return kIdleQueue +
+               soak::limits::block_requests(bytes) * soak::limits::acyclic_request(drive_record(work.node)) +
+               work.value * std::chrono::microseconds(drive_record(work.node).timing.cycle) + soak::limits::kMargin;
+    }
     /// The restart waits for the commands that run on the drive to end, and then starts it again.
     sim::Duration drive_restart(const Work& work) { return command(work, soak::limits::kGlobalInit) + kDriveRestart; }
     sim::Duration network_restart(const Work& /*work*/) { return kIdleQueue; }
@@ -265,6 +294,7 @@ private:
     std::string block_downloaded(const Work& work);
     std::string drives_recorded(const Work& work);
     std::string drive_recorded(const Work& work);
+    std::string sequence_run(const Work& work);
     std::string drive_restarted(const Work& work);
     std::string network_restarted(const Work& work);
     /// After a restart in the work done again: the axis as `make_ready` leaves it, for the work that follows.
@@ -306,7 +336,7 @@ private:
 };
 
 // clang-format off
-const std::array<Day::Kind, 17> Day::kKinds{{
+const std::array<Day::Kind, 18> Day::kKinds{{
     {"init",             4, &Day::init,             &Day::initialisation_ended,   &Day::global_init,      &Day::initialised},
     {"switch on",        4, &Day::switch_on,        &Day::switch_on_ended,        &Day::switching_on,     &Day::switched_on},
     {"switch off",       1, &Day::switch_off,       &Day::switch_off_ended,       &Day::one_request,      &Day::switched_off},
@@ -319,6 +349,7 @@ const std::array<Day::Kind, 17> Day::kKinds{{
     {"download block",   2, &Day::download_block,   &Day::transfer_ended,         &Day::block_transfer,   &Day::block_downloaded},
     {"record drives",    2, &Day::record_drives,    &Day::multi_axis_trace_ended, &Day::multi_axis_trace, &Day::drives_recorded},
     {"record one drive", 2, &Day::record_one_drive, &Day::drive_trace_ended,      &Day::drive_trace,      &Day::drive_recorded},
+    {"run sequence",     2, &Day::run_sequence,     &Day::sequence_ended,         &Day::sequence,         &Day::sequence_run},
     {"restart drive",    2, &Day::restart_drive,    &Day::drive_restart_ended,    &Day::drive_restart,    &Day::drive_restarted},
     {"restart network",  1, &Day::restart_network,  &Day::network_restart_ended,  &Day::network_restart,  &Day::network_restarted},
     {"drop telegrams",   4, nullptr, nullptr, nullptr, nullptr, &Day::drop_telegrams},
@@ -351,6 +382,7 @@ Day::Work Day::choose(const Kind& kind, uint8_t node) {
     if (kind.start == &Day::move) work.value = around_zero(2000);
     if (kind.start == &Day::write_parameter) work.value = static_cast<int32_t>(between(0, 1000));
     if (kind.start == &Day::record_one_drive) work.value = static_cast<int32_t>(between(5, 30));
+    if (kind.start == &Day::run_sequence) work.value = static_cast<int32_t>(between(2, kSequenceRecords));
     if (kind.start == &Day::record_drives) work.others = {any_node(), any_node()};
     if (kind.start == &Day::restart_drive || kind.start == &Day::restart_network) {
         work.value = kRestarts.at(between(0, kRestarts.size() - 1));
@@ -409,6 +441,26 @@ NcIfResult Day::download_block(const Work& work) {
     krx::text_string_copy(record.name, "block" + std::to_string(work.node));
     record.type = krx::NcDataObjectType{1};
     return axis(work.node).action(krx::NcSubject{kDataBlock}, krx::NcAction{kDownload});
+}
+
+/// Downloads a parameter sequence into the drive and starts it there. The request and its records are the axis's own,
+/// so a new sequence waits for the end of the one before.
+NcIfResult Day::run_sequence(const Work& work) {
+    AxisStore& store = stores_[work.node - 1];
+    if (sequence_runs(work.node)) return NcIfResult::Busy;
+    for (size_t at = 0; at < store.records.size(); ++at) {
+        store.records[at] = {.par_id = krx::DrvParId{kSequenceTarget}, .value = {static_cast<uint8_t>(at + 1)}};
+    }
+    // A start that the manager does not take leaves the request of the one before as it ended.
+    const krx::NcDataBlockRequest before = store.sequence;
+    store.sequence = {.length = static_cast<uint32_t>(work.value * sizeof(krx::NcParValueRecord)),
+                      .data = store.records.data(),
+                      .index = kSequenceIndex,
+                      .format = 2};
+    const NcIfResult result =
+        axis(work.node).request(krx::NcSubject{kParameterSequence}, krx::NcAction{kDownloadAndStart}, &store.sequence);
+    if (result != NcIfResult::Ok) store.sequence = before;
+    return result;
 }
 
 /// A multi-axis trace of this drive and two others, for 20 ms, saved to a file when it ends.
@@ -507,6 +559,7 @@ void Day::disturb() {
             work.errors_at_start = errors_seen(message_of(work));
             // A refusal or a busy answer ends the job at once.
             if ((this->*chosen->start)(work) == NcIfResult::Ok) {
+                work.started = true;
                 jobs_.start(std::string(chosen->name), "drive " + std::to_string(node), (this->*chosen->limit)(work),
                             [this, &work] { return (this->*work.kind->ended)(work); });
                 // The caller knows that its halt cuts short the movement before it.
@@ -799,6 +852,17 @@ std::string Day::drives_recorded(const Work& /*work*/) {
 
 std::string Day::drive_recorded(const Work& work) {
     return errors_in(drive_module(work.node));
+}
+
+std::string Day::sequence_run(const Work& work) {
+    const krx::NcDataBlockRequest& request = stores_[work.node - 1].sequence;
+    const auto in_drive = drive(work.node).parameters().get<int32_t>(kSequenceTarget);
+    if (request.sequence_ended != 1 || request.error != 0 || in_drive != work.value) {
+        return "ended " + std::to_string(request.sequence_ended) + ", error " + std::to_string(request.error) +
+               ", the drive has " + std::to_string(in_drive) + " for " + std::to_string(work.value) + "; " +
+               errors_in(axis(work.node));
+    }
+    return errors_in(axis(work.node));
 }
 
 std::string Day::drive_restarted(const Work& work) {
