@@ -133,8 +133,9 @@ private:
     struct Work {
         const Kind* kind = nullptr;
         uint8_t node = 0;
-        int32_t value =
-            0;  ///< A position, a parameter's value, a recording time in milliseconds or a restart's action.
+        /// A position, a parameter's value, a recording time in milliseconds, a sequence's length or a restart's
+        /// action.
+        int32_t value = 0;
         std::array<uint8_t, 2> others{};  ///< The other drives of a multi-axis trace.
         uint32_t errors_at_start = 0;     ///< That the caller had seen on the job's object when it started the job.
         bool started = false;             ///< The manager has taken it.
