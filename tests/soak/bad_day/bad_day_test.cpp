@@ -165,9 +165,10 @@ private:
     bool lost(uint8_t node) const { return lost_ == node; }
     /// A node that is not lost for good, for a fault.
     uint8_t any_present_node();
-    /// Whether the work needs the drive that is lost for good.
+    /// Whether the work needs the drive that is lost for good. A restart of the network waits for the start-up's
+    /// time-outs on that drive: the day has seen it end, and it is not done again.
     bool needs_the_lost_drive(const Work& work) const {
-        return lost(work.node) ||
+        return lost(work.node) || (lost_ && work.kind->start == &Day::restart_network) ||
                (work.kind->start == &Day::record_drives && (lost(work.others[0]) || lost(work.others[1])));
     }
 
