@@ -1,7 +1,9 @@
-// A bad day in the plant: eight drives take random actions, transfers and recordings while telegrams are lost and
-// late and drives are unplugged and switched off. Every job that the day starts must end within its limit. Once the
-// faults stop, every drive must run again and nothing may stay claimed; then all the day's work runs once more, one
-// job after the other, and each must give what it gives on a good day; last, every axis must home and move.
+// A bad day in the plant: eight drives take random actions, transfers, recordings and restarts of the network or of
+// single drives while telegrams are lost and late and drives are unplugged and switched off; on some days one drive is
+// lost for good. Every job that the day starts must end within its limit, as its caller sees it: by the bytes of the
+// application structure that tell of its end or its failure, or by an error that its object shows. Once the faults
+// stop, every drive but the lost one must run again and nothing may stay claimed; then all the day's work runs once
+// more, one job after the other, and each must give what it gives on a good day; last, every axis must home and move.
 //
 // The case number seeds both the stand-in's interleaving and the choice of what happens.
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string_view>
@@ -42,6 +45,13 @@ constexpr uint16_t kStart = 260;
 constexpr uint16_t kStartAndSave = 601;
 constexpr uint16_t kRead = 265;
 constexpr uint16_t kDownload = 339;
+constexpr uint16_t kParameterSequence = 565;
+constexpr uint16_t kDownloadAndStart = 851;
+
+/// A parameter sequence writes 1, 2, ... into this parameter, one record a cycle of the drive.
+constexpr uint16_t kSequenceTarget = 119;
+constexpr size_t kSequenceRecords = 12;
+constexpr uint16_t kSequenceIndex = 3;
 
 constexpr size_t kBlockSize = 700;  ///< Three segments.
 
@@ -54,6 +64,9 @@ constexpr float kMultiAxisRecordingTime = 0.02F;
 
 /// A drive that has been switched off and on is started again in about six seconds.
 constexpr sim::Duration kDriveRestart = 15s;
+
+/// The actions that restart a drive or the network: quickly where the drive allows it, or from its first step.
+constexpr std::array<uint16_t, 2> kRestarts{512, 832};
 
 /// A job of the idle task may wait there for the re-initialisations that the faults have caused: each of the eight
 /// drives may be started again before it.
@@ -73,6 +86,8 @@ struct AxisStore {
     uint32_t written = 0;
     uint32_t read = 0;
     std::array<uint8_t, kBlockSize> block{};
+    krx::NcDataBlockRequest sequence{};
+    std::array<krx::NcParValueRecord, kSequenceRecords> records{};
 };
 
 class Day {
@@ -112,13 +127,19 @@ private:
         std::string (Day::*differs)(const Work& work) = nullptr;
         void (Day::*fault)(uint8_t node) = nullptr;
     };
-    static const std::array<Kind, 15> kKinds;
+    static const std::array<Kind, 18> kKinds;
+    static const Kind& kind(std::string_view name);
 
     struct Work {
         const Kind* kind = nullptr;
         uint8_t node = 0;
-        int32_t value = 0;                ///< A position, a parameter's value or a recording time in milliseconds.
+        /// A position, a parameter's value, a recording time in milliseconds, a sequence's length or a restart's
+        /// action.
+        int32_t value = 0;
         std::array<uint8_t, 2> others{};  ///< The other drives of a multi-axis trace.
+        uint32_t errors_at_start = 0;     ///< That the caller had seen on the job's object when it started the job.
+        bool started = false;             ///< The manager has taken it.
+        bool aborted = false;             ///< A halt that the caller issued later has cut the movement short.
     };
 
     static sim::Config config_of(uint32_t seed) {
@@ -135,10 +156,20 @@ private:
     const krx::NcMod& drive_record(uint8_t node) const { return *object(node).drive; }
     motion::DriveModule drive_module(uint8_t node) const { return rig_.library().drive_module({.node = node}).value(); }
     motion::Trace trace() const { return rig_.library().trace().value(); }
+    motion::ManagerObject manager_object() const { return rig_.library().manager_object().value(); }
     sim::Files& files() { return rig_.plant.service<sim::Files>(); }
     uint8_t any_node() { return static_cast<uint8_t>(between(1, kDrives)); }
     std::string on(const Work& work) const {
         return std::string(work.kind->name) + " on drive " + std::to_string(work.node);
+    }
+    bool lost(uint8_t node) const { return lost_ == node; }
+    /// A node that is not lost for good, for a fault.
+    uint8_t any_present_node();
+    /// Whether the work needs the drive that is lost for good. A restart of the network waits for the start-up's
+    /// time-outs on that drive: the day has seen it end, and it is not done again.
+    bool needs_the_lost_drive(const Work& work) const {
+        return lost(work.node) || (lost_ && work.kind->start == &Day::restart_network) ||
+               (work.kind->start == &Day::record_drives && (lost(work.others[0]) || lost(work.others[1])));
     }
 
     /// The parameters of a piece of work.
@@ -162,17 +193,57 @@ private:
     NcIfResult download_block(const Work& work);
     NcIfResult record_drives(const Work& work);
     NcIfResult record_one_drive(const Work& work);
+    NcIfResult run_sequence(const Work& work);
+    NcIfResult restart_drive(const Work& work) {
+        return axis(work.node).action(krx::NcSubject::Network, krx::NcAction{static_cast<uint16_t>(work.value)});
+    }
+    NcIfResult restart_network(const Work& work) {
+        return manager_object().action(krx::NcSubject::Network, krx::NcAction{static_cast<uint16_t>(work.value)});
+    }
 
-    // When they end: once the slot of their command is free, and what they hand to the idle task has ended.
-    bool command_ended(const Work& work) { return object(work.node).command.busy == 0; }
-    bool halt_ended(const Work& work) { return object(work.node).hprio.busy == 0; }
-    bool service_ended(const Work& work) { return command_ended(work) && axis(work.node).service_ended(); }
+    // When they end, as their caller sees it: the bytes of the application structure that tell of the end, or an error
+    // on the job's object that the caller has not seen before the start. Never a slot or a flag inside the manager.
+    /// The message block that shows the errors of the job's object.
+    const krx::NcMsgBlock& message_of(const Work& work) const;
+    /// Those the caller has acknowledged on the block and those that it still counts.
+    uint32_t errors_seen(const krx::NcMsgBlock& message);
+    bool failed(const Work& work) { return errors_seen(message_of(work)) > work.errors_at_start; }
+    /// Acknowledges the errors of every object of the day, as a motion library does, so that no error is lost in a
+    /// full queue of its object.
+    void acknowledge_all();
+
+    bool initialisation_ended(const Work& work) { return axis(work.node)->global.initialised != 0 || failed(work); }
+    bool switch_on_ended(const Work& work) { return axis(work.node)->controller.on != 0 || failed(work); }
+    bool switch_off_ended(const Work& work) { return axis(work.node)->controller.on == 0 || failed(work); }
+    bool homing_ended(const Work& work) { return axis(work.node)->homing.done != 0 || failed(work) || work.aborted; }
+    bool movement_ended(const Work& work) {
+        return axis(work.node)->basis_move.in_position != 0 || failed(work) || work.aborted;
+    }
+    bool halt_ended(const Work& work) { return axis(work.node).standing() || failed(work); }
+    /// The service record's result word, which is the answered parameter or tells of the failure.
+    bool service_ended(const Work& work) { return axis(work.node).service_ended(); }
+    /// A transfer has a done and an error byte of its own.
     bool transfer_ended(const Work& work) {
-        return command_ended(work) && halt_ended(work) &&
-               object(work.node).work.transfer.type == krx::NcTransferType::None;
+        const krx::NcDataBlockRecord& record = axis(work.node)->data_block;
+        return record.done != 0 || record.error != 0;
     }
     bool multi_axis_trace_ended(const Work& work);
     bool drive_trace_ended(const Work& work);
+    /// The request's own bytes: the drive has worked through the sequence, or it has failed.
+    bool sequence_ended(const Work& work) {
+        const krx::NcDataBlockRequest& request = stores_[work.node - 1].sequence;
+        return request.sequence_ended != 0 || request.error != 0;
+    }
+    /// The request and its records stay the manager's while a sequence of the axis runs.
+    bool sequence_runs(uint8_t node) {
+        return std::ranges::any_of(work_, [&](const Work& work) {
+            return work.node == node && work.kind->start == &Day::run_sequence && work.started && !sequence_ended(work);
+        });
+    }
+    bool drive_restart_ended(const Work& work) { return axis(work.node)->network.initialised != 0 || failed(work); }
+    bool network_restart_ended(const Work& work) {
+        return rig_.plant.manager_status().startup.done != 0 || failed(work);
+    }
 
     // Their limits.
     sim::Duration global_init(const Work& work) { return command(work, soak::limits::kGlobalInit); }
@@ -201,6 +272,16 @@ private:
                soak::limits::kTraceRequestsPerDrive * soak::limits::acyclic_request(drive_record(work.node)) +
                soak::limits::kMargin;
     }
+    /// The download of the sequence in the idle task, and the drive's working through it.
+    sim::Duration sequence(const Work& work) {
+        const size_t bytes = static_cast<size_t>(work.value) * sizeof(krx::NcParValueRecord);
+        return kIdleQueue +
+               soak::limits::block_requests(bytes) * soak::limits::acyclic_request(drive_record(work.node)) +
+               work.value * std::chrono::microseconds(drive_record(work.node).timing.cycle) + soak::limits::kMargin;
+    }
+    /// The restart waits for the commands that run on the drive to end, and then starts it again.
+    sim::Duration drive_restart(const Work& work) { return command(work, soak::limits::kGlobalInit) + kDriveRestart; }
+    sim::Duration network_restart(const Work& /*work*/) { return kIdleQueue; }
 
     // What a good day gives.
     std::string initialised(const Work& work);
@@ -215,12 +296,19 @@ private:
     std::string block_downloaded(const Work& work);
     std::string drives_recorded(const Work& work);
     std::string drive_recorded(const Work& work);
+    std::string sequence_run(const Work& work);
+    std::string drive_restarted(const Work& work);
+    std::string network_restarted(const Work& work);
+    /// After a restart in the work done again: the axis as `make_ready` leaves it, for the work that follows.
+    std::string ready_again(uint8_t node);
 
     // Faults.
     void drop_telegrams(uint8_t node);
     void delay_telegrams(uint8_t node);
     void unplug(uint8_t node);
     void power_cycle(uint8_t node) { drive(node).power_cycle(); }
+    /// Switches a drive off or unplugs it, and it never comes back.
+    void lose_for_good(uint8_t node);
 
     void plug_in_those_due();
     /// Calls `note` for each thing that is still claimed or not back, with a drive's node or 0 for the manager.
@@ -244,15 +332,18 @@ private:
     std::array<std::optional<sim::Duration>, kDrives> plug_in_at_{};
     std::deque<Work> work_;  ///< That the day has started, in its order.
     sim::Blob block_;
+    std::optional<uint8_t> lost_;  ///< The drive lost for good, if any.
+    size_t lose_at_step_ = 0;      ///< A step of the day, or beyond the last on a day on which no drive is lost.
+    std::map<const krx::NcMsgBlock*, uint32_t> acknowledged_;  ///< By the day's caller, on each object.
 };
 
 // clang-format off
-const std::array<Day::Kind, 15> Day::kKinds{{
-    {"init",             4, &Day::init,             &Day::command_ended,          &Day::global_init,      &Day::initialised},
-    {"switch on",        4, &Day::switch_on,        &Day::command_ended,          &Day::switching_on,     &Day::switched_on},
-    {"switch off",       1, &Day::switch_off,       &Day::command_ended,          &Day::one_request,      &Day::switched_off},
-    {"home",             4, &Day::home,             &Day::command_ended,          &Day::homing,           &Day::homed},
-    {"move",             6, &Day::move,             &Day::command_ended,          &Day::movement,         &Day::moved},
+const std::array<Day::Kind, 18> Day::kKinds{{
+    {"init",             4, &Day::init,             &Day::initialisation_ended,   &Day::global_init,      &Day::initialised},
+    {"switch on",        4, &Day::switch_on,        &Day::switch_on_ended,        &Day::switching_on,     &Day::switched_on},
+    {"switch off",       1, &Day::switch_off,       &Day::switch_off_ended,       &Day::one_request,      &Day::switched_off},
+    {"home",             4, &Day::home,             &Day::homing_ended,           &Day::homing,           &Day::homed},
+    {"move",             6, &Day::move,             &Day::movement_ended,         &Day::movement,         &Day::moved},
     {"halt",             2, &Day::halt,             &Day::halt_ended,             &Day::one_request,      &Day::halted},
     {"read parameter",   3, &Day::read_parameter,   &Day::service_ended,          &Day::service,          &Day::read_back},
     {"write parameter",  3, &Day::write_parameter,  &Day::service_ended,          &Day::service,          &Day::written},
@@ -260,13 +351,21 @@ const std::array<Day::Kind, 15> Day::kKinds{{
     {"download block",   2, &Day::download_block,   &Day::transfer_ended,         &Day::block_transfer,   &Day::block_downloaded},
     {"record drives",    2, &Day::record_drives,    &Day::multi_axis_trace_ended, &Day::multi_axis_trace, &Day::drives_recorded},
     {"record one drive", 2, &Day::record_one_drive, &Day::drive_trace_ended,      &Day::drive_trace,      &Day::drive_recorded},
+    {"run sequence",     2, &Day::run_sequence,     &Day::sequence_ended,         &Day::sequence,         &Day::sequence_run},
+    {"restart drive",    2, &Day::restart_drive,    &Day::drive_restart_ended,    &Day::drive_restart,    &Day::drive_restarted},
+    {"restart network",  1, &Day::restart_network,  &Day::network_restart_ended,  &Day::network_restart,  &Day::network_restarted},
     {"drop telegrams",   4, nullptr, nullptr, nullptr, nullptr, &Day::drop_telegrams},
     {"delay telegrams",  4, nullptr, nullptr, nullptr, nullptr, &Day::delay_telegrams},
     {"unplug",           2, nullptr, nullptr, nullptr, nullptr, &Day::unplug},
 }};
 // clang-format on
 
+const Day::Kind& Day::kind(std::string_view name) {
+    return *std::ranges::find(kKinds, name, &Kind::name);
+}
+
 void Day::begin() {
+    lose_at_step_ = between(0, 2 * kSteps - 1);
     files().add_device(kDevice);
     rig_.plant.boot({.drives = kDrives});
     block_.resize(kBlockSize);
@@ -285,8 +384,44 @@ Day::Work Day::choose(const Kind& kind, uint8_t node) {
     if (kind.start == &Day::move) work.value = around_zero(2000);
     if (kind.start == &Day::write_parameter) work.value = static_cast<int32_t>(between(0, 1000));
     if (kind.start == &Day::record_one_drive) work.value = static_cast<int32_t>(between(5, 30));
+    if (kind.start == &Day::run_sequence) work.value = static_cast<int32_t>(between(2, kSequenceRecords));
     if (kind.start == &Day::record_drives) work.others = {any_node(), any_node()};
+    if (kind.start == &Day::restart_drive || kind.start == &Day::restart_network) {
+        work.value = kRestarts.at(between(0, kRestarts.size() - 1));
+    }
     return work;
+}
+
+uint8_t Day::any_present_node() {
+    uint8_t node = any_node();
+    while (lost(node)) node = any_node();
+    return node;
+}
+
+const krx::NcMsgBlock& Day::message_of(const Work& work) const {
+    if (work.kind->start == &Day::record_drives) return trace()->message;
+    if (work.kind->start == &Day::record_one_drive) return drive_module(work.node)->message;
+    if (work.kind->start == &Day::restart_network) return manager_object()->message;
+    return axis(work.node)->message;
+}
+
+uint32_t Day::errors_seen(const krx::NcMsgBlock& message) {
+    const krx::NcErrorCounts& count = message.count;
+    return acknowledged_[&message] + count.errors + count.warnings + count.function_block;
+}
+
+void Day::acknowledge_all() {
+    const auto acknowledge = [&](const motion::Object& object, const krx::NcMsgBlock& message) {
+        acknowledged_[&message] += static_cast<uint32_t>(object.take_errors().size());
+    };
+    for (uint8_t node = 1; node <= kDrives; ++node) {
+        acknowledge(axis(node), axis(node)->message);
+        const motion::DriveModule module = drive_module(node);
+        acknowledge(module, module->message);
+    }
+    acknowledge(trace(), trace()->message);
+    const motion::ManagerObject manager = manager_object();
+    acknowledge(manager, manager->message);
 }
 
 NcIfResult Day::read_block(const Work& work) {
@@ -308,6 +443,26 @@ NcIfResult Day::download_block(const Work& work) {
     krx::text_string_copy(record.name, "block" + std::to_string(work.node));
     record.type = krx::NcDataObjectType{1};
     return axis(work.node).action(krx::NcSubject{kDataBlock}, krx::NcAction{kDownload});
+}
+
+/// Downloads a parameter sequence into the drive and starts it there. The request and its records are the axis's own,
+/// so a new sequence waits for the end of the one before.
+NcIfResult Day::run_sequence(const Work& work) {
+    AxisStore& store = stores_[work.node - 1];
+    if (sequence_runs(work.node)) return NcIfResult::Busy;
+    for (size_t at = 0; at < store.records.size(); ++at) {
+        store.records[at] = {.par_id = krx::DrvParId{kSequenceTarget}, .value = {static_cast<uint8_t>(at + 1)}};
+    }
+    // A start that the manager does not take leaves the request of the one before as it ended.
+    const krx::NcDataBlockRequest before = store.sequence;
+    store.sequence = {.length = static_cast<uint32_t>(work.value * sizeof(krx::NcParValueRecord)),
+                      .data = store.records.data(),
+                      .index = kSequenceIndex,
+                      .format = 2};
+    const NcIfResult result =
+        axis(work.node).request(krx::NcSubject{kParameterSequence}, krx::NcAction{kDownloadAndStart}, &store.sequence);
+    if (result != NcIfResult::Ok) store.sequence = before;
+    return result;
 }
 
 /// A multi-axis trace of this drive and two others, for 20 ms, saved to a file when it ends.
@@ -334,15 +489,14 @@ NcIfResult Day::record_one_drive(const Work& work) {
     return module.action(krx::NcSubject{kTrace}, krx::NcAction{kStart});
 }
 
-bool Day::multi_axis_trace_ended(const Work& /*work*/) {
-    const krx::NcObj& object = *trace().handle()->object;
-    return object.command.busy == 0 && object.hprio.busy == 0 && rig_.manager().multi_axis_trace.running == nullptr;
+/// The recording is saved at its end: its status leaves the recording, and the data object tells how that went.
+bool Day::multi_axis_trace_ended(const Work& work) {
+    const krx::NcDataObject& saved = trace()->data_object;
+    return !krx::is_recording(trace()->config.status) && (saved.done != 0 || saved.error != 0 || failed(work));
 }
 
 bool Day::drive_trace_ended(const Work& work) {
-    const motion::DriveModule module = drive_module(work.node);
-    const krx::NcObj& object = *module.handle()->object;
-    return object.command.busy == 0 && object.hprio.busy == 0 && !krx::is_recording(module->trace.status);
+    return !krx::is_recording(drive_module(work.node)->trace.status) || failed(work);
 }
 
 void Day::drop_telegrams(uint8_t node) {
@@ -363,10 +517,20 @@ void Day::unplug(uint8_t node) {
     plug_in_at_[node - 1] = rig_.plant.now() + std::chrono::milliseconds(between(1, 1500));
 }
 
+void Day::lose_for_good(uint8_t node) {
+    if (between(0, 1) == 0) {
+        drive(node).power_off();
+    } else {
+        drive(node).unplug();
+    }
+    plug_in_at_[node - 1].reset();
+    lost_ = node;
+}
+
 void Day::plug_in_those_due() {
     for (uint8_t node = 1; node <= kDrives; ++node) {
         std::optional<sim::Duration>& due = plug_in_at_[node - 1];
-        if (due && *due <= rig_.plant.now()) {
+        if (due && *due <= rig_.plant.now() && !lost(node)) {
             drive(node).plug_in();
             due.reset();
         }
@@ -382,28 +546,44 @@ void Day::disturb() {
         while (pick >= chosen->weight) pick -= (chosen++)->weight;
         // A power cycle is the rarest fault, and comes on top of the table's choice.
         if (between(0, 15) == 0) {
-            power_cycle(any_node());
+            power_cycle(any_present_node());
             soak::tally("power cycle");
         }
-        const uint8_t node = any_node();
+        if (step == lose_at_step_) {
+            lose_for_good(any_node());
+            soak::tally("drive lost for good");
+        }
         if (chosen->fault != nullptr) {
-            (this->*chosen->fault)(node);
+            (this->*chosen->fault)(any_present_node());
         } else {
-            const Work& work = work_.emplace_back(choose(*chosen, node));
+            const uint8_t node = any_node();
+            Work& work = work_.emplace_back(choose(*chosen, node));
+            work.errors_at_start = errors_seen(message_of(work));
             // A refusal or a busy answer ends the job at once.
             if ((this->*chosen->start)(work) == NcIfResult::Ok) {
+                work.started = true;
                 jobs_.start(std::string(chosen->name), "drive " + std::to_string(node), (this->*chosen->limit)(work),
-                            [this, &work = work_.back()] { return (this->*work.kind->ended)(work); });
+                            [this, &work] { return (this->*work.kind->ended)(work); });
+                // The caller knows that its halt cuts short the movement before it.
+                if (chosen->start == &Day::halt) {
+                    for (Work& before : work_) {
+                        if (before.node == node &&
+                            (before.kind->start == &Day::move || before.kind->start == &Day::home))
+                            before.aborted = true;
+                    }
+                }
             }
         }
         soak::tally(std::string(chosen->name));
         (void)jobs_.run_for(std::chrono::milliseconds(between(1, 120)));
         plug_in_those_due();
+        acknowledge_all();
     }
 }
 
 void Day::end_the_faults() {
     for (uint8_t node = 1; node <= kDrives; ++node) {
+        if (lost(node)) continue;
         drive(node).faults.clear();
         drive(node).plug_in();
         drive(node).power_on();
@@ -421,12 +601,18 @@ void Day::find_claims(const Note& note) {
     };
     for (uint8_t node = 1; node <= kDrives; ++node) {
         krx::NcMod& drive = rig_.drive_record(node);
-        if (drive.phase.coarse != NetPhase::Running || drive.phase.detailed != NetPhase::Running ||
-            rig_.axis(node).network.phase != NetPhase::Running) {
+        // The drive that is lost for good is never started again, but nothing may stay claimed for its objects.
+        if (!lost(node) && (drive.phase.coarse != NetPhase::Running || drive.phase.detailed != NetPhase::Running ||
+                            rig_.axis(node).network.phase != NetPhase::Running)) {
             note(node, "phase", int(drive.phase.detailed.load()));
         }
-        if (drive.acyclic.busy != 0) note(node, "acyclic channel", 0);
-        if (drive.reinit.busy != 0) note(node, "re-initialisation", 0);
+        // The manager must know when a drive does not run its system, which refuses all but the boot parameters.
+        if (!lost(node) && drive.phase.coarse == NetPhase::Running &&
+            this->drive(node).state() != sim::ServoDrive::State::System) {
+            note(node, "shown running, but the drive is in state", int(this->drive(node).state()));
+        }
+        if (drive.acyclic.busy != 0 && !lost(node)) note(node, "acyclic channel", 0);
+        if (drive.reinit.busy != 0 && !lost(node)) note(node, "re-initialisation", 0);
         for (size_t channel = 0; channel < drive.channel_count; ++channel) {
             const krx::NcChannel& parameters = drive.channels[channel];
             if (parameters.cyclic.outstanding) note(node, "cyclic parameter channel", int(channel));
@@ -437,6 +623,8 @@ void Day::find_claims(const Note& note) {
         for (const krx::NcObj& object : drive.objects) {
             // The objects of channels that the drive lacks keep their slots claimed, so that no command reaches them.
             if (object.channel >= drive.channel_count) continue;
+            // A drive that has stopped closes the objects that nobody has asked for.
+            if (lost(node) && !object.access.allocated) continue;
             slots(node, object);
             if (object.has_axis_struct() && object.work.transfer.type != krx::NcTransferType::None) {
                 note(node, "transfer", int(object.work.transfer.type));
@@ -511,6 +699,7 @@ void Day::make_ready() {
         if (testing::Test::HasFailure()) return;
         for (const motion::Axis& each : axes_) {
             const uint8_t node = each->header.object->drive->node;
+            if (lost(node)) continue;
             ASSERT_TRUE(jobs_.run_until([&] { return step.done(each); },
                                         soak::limits::command(drive_record(node), step.requests) + step.motion))
                 << step.what << " of axis " << int(node) << " has not ended; errors "
@@ -519,7 +708,10 @@ void Day::make_ready() {
     }
 }
 
-bool Day::do_again(const Work& work) {
+bool Day::do_again(const Work& done) {
+    Work work = done;
+    work.aborted = false;
+    work.errors_at_start = errors_seen(message_of(work));
     const Kind& kind = *work.kind;
     // The manager answers busy while a command that it has queued by itself runs: the limit of this one covers that.
     const sim::Duration limit = (this->*kind.limit)(work);
@@ -546,6 +738,7 @@ void Day::expect_the_work_done_again() {
     make_ready();
     if (testing::Test::HasFailure()) return;
     for (const Work& work : work_) {
+        if (needs_the_lost_drive(work)) continue;
         for (const motion::Axis& each : axes_) (void)each.take_errors();
         (void)trace().take_errors();
         (void)drive_module(work.node).take_errors();
@@ -582,7 +775,7 @@ std::string Day::switched_off(const Work& work) {
     const bool off = jobs_.run_until([&] { return axis(work.node)->controller.on == 0; }, soak::limits::kMargin);
     std::string differs = (off ? "" : "the controller is on; ") + errors_in(axis(work.node));
     // The work after it expects the controller on, as it was before.
-    if (differs.empty() && !do_again({.kind = &kKinds[1], .node = work.node})) return "not switched on again";
+    if (differs.empty() && !do_again({.kind = &kind("switch on"), .node = work.node})) return "not switched on again";
     return differs;
 }
 
@@ -663,8 +856,61 @@ std::string Day::drive_recorded(const Work& work) {
     return errors_in(drive_module(work.node));
 }
 
+std::string Day::sequence_run(const Work& work) {
+    const krx::NcDataBlockRequest& request = stores_[work.node - 1].sequence;
+    const auto in_drive = drive(work.node).parameters().get<int32_t>(kSequenceTarget);
+    if (request.sequence_ended != 1 || request.error != 0 || in_drive != work.value) {
+        return "ended " + std::to_string(request.sequence_ended) + ", error " + std::to_string(request.error) +
+               ", the drive has " + std::to_string(in_drive) + " for " + std::to_string(work.value) + "; " +
+               errors_in(axis(work.node));
+    }
+    return errors_in(axis(work.node));
+}
+
+std::string Day::drive_restarted(const Work& work) {
+    const motion::Axis& each = axis(work.node);
+    const std::string differs = (each->network.initialised != 0 ? "" : "not started; ") + errors_in(each);
+    return differs.empty() ? ready_again(work.node) : differs;
+}
+
+std::string Day::network_restarted(const Work& /*work*/) {
+    // The axes show that their drives run in the cycles after the start-up's end.
+    (void)jobs_.run_until(
+        [&] {
+            for (uint8_t node = 1; node <= kDrives; ++node) {
+                if (!lost(node) && axis(node)->network.initialised == 0) return false;
+            }
+            return true;
+        },
+        soak::limits::kMargin);
+    std::string differs = errors_in(manager_object());
+    for (uint8_t node = 1; node <= kDrives; ++node) {
+        if (lost(node)) continue;
+        if (axis(node)->network.initialised == 0) differs += "drive " + std::to_string(node) + " not started; ";
+        differs += errors_in(axis(node));
+    }
+    for (uint8_t node = 1; node <= kDrives && differs.empty(); ++node) {
+        if (!lost(node)) differs = ready_again(node);
+    }
+    return differs;
+}
+
+std::string Day::ready_again(uint8_t node) {
+    // A drive started from its first step has lost the block, as after a power cycle.
+    drive(node).parameters().set_bytes(kUserBlock, block_, sim::ParameterStore::Index{3, 4});
+    for (const std::string_view name : {"init", "switch on", "home"}) {
+        const Work work{.kind = &kind(name), .node = node};
+        if (!do_again(work)) return "not made ready again";
+        if (std::string differs = (this->*work.kind->differs)(work); !differs.empty()) {
+            return std::string(name) + " after the restart: " + differs;
+        }
+    }
+    return "";
+}
+
 void Day::have_each_axis(std::string_view what, const std::function<NcIfResult(const motion::Axis&)>& action) {
     for (const motion::Axis& each : axes_) {
+        if (lost(each->header.object->drive->node)) continue;
         NcIfResult result = NcIfResult::Ok;
         const bool taken = rig_.plant.run_until(
             [&] {
@@ -679,6 +925,7 @@ void Day::have_each_axis(std::string_view what, const std::function<NcIfResult(c
 
 void Day::await_each_axis(std::string_view what, const std::function<bool(const motion::Axis&)>& done) {
     for (const motion::Axis& each : axes_) {
+        if (lost(each->header.object->drive->node)) continue;
         ASSERT_TRUE(rig_.plant.run_until([&] { return done(each); }, 10s))
             << what << " of axis " << int(each->header.object->drive->node) << " has not ended; errors "
             << testing::PrintToString(errors_of(*each));
@@ -717,7 +964,11 @@ void Day::expect_every_axis_homes_and_moves() {
         await_each_axis(step.what, step.done);
         if (testing::Test::HasFailure()) return;
     }
-    for (const motion::Axis& each : axes_) EXPECT_THAT(errors_of(*each), testing::IsEmpty());
+    for (const motion::Axis& each : axes_) {
+        if (!lost(each->header.object->drive->node)) {
+            EXPECT_THAT(errors_of(*each), testing::IsEmpty());
+        }
+    }
 }
 
 TEST(BadDay, EveryJobEndsAndAllWorkIsDoneAgainAsOnAGoodDay) {

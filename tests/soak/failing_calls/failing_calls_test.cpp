@@ -38,6 +38,9 @@ struct Row {
 
 const Row kRows[] = {
     {"RecordingWithExport", recording_with_export, {11, 1}, true},
+    // Few calls, all of which the short run tries: those of the writer tasks among them.
+    {"CsvExport", csv_export, {1, 1}},
+    {"ConfigObjectExport", config_object_export, {1, 1}},
     {"ManagerLoadBootAndMove", manager_load_boot_and_move, {47, 1}},
     {"BlockTransfer", block_transfer, {41, 1}},
     {"DriveTrace", drive_trace, {53, 1}},

@@ -84,7 +84,9 @@ protected:
         return false;
     }
 
-    /// Runs until the condition holds or the object has an error. False for the error, which is noted.
+    /// Runs until the job has ended as its caller sees it: the condition, which reads the application structure,
+    /// holds, or the object shows an error; the object's errors were taken before the start. False for the error,
+    /// which is noted.
     bool settle(const motion::Object& object, const std::string& name, const std::string& on, sim::Duration limit,
                 const sim::Controller::Condition& done, Stated& stated) {
         soak::await_end(plant(), name, on, limit, [&] { return done() || object.error().has_value(); });
@@ -93,24 +95,30 @@ protected:
         return false;
     }
 
-    /// Runs until the object's command slots are free again, and notes its errors.
-    bool command(const motion::Object& object, const std::string& name, const std::string& on, sim::Duration limit,
-                 Stated& stated) {
-        const krx::NcObj& record = *object.handle()->object;
-        soak::await_end(plant(), name + ", its command", on, limit,
-                        [&] { return record.command.busy == 0 && record.hprio.busy == 0; });
-        const size_t before = stated.size();
-        note_errors(object, name, stated);
-        return stated.size() == before;
-    }
-
-    /// Issues an action and waits for the end of its command.
+    /// Issues an action and waits for its end as `settle` does.
     bool act_on(const motion::Object& object, const std::string& name, const std::string& on, uint16_t subject,
-                uint16_t action, sim::Duration limit, Stated& stated) {
+                uint16_t action, sim::Duration limit, const sim::Controller::Condition& done, Stated& stated) {
         return issue(
                    name, on, limit, [&] { return object.action(krx::NcSubject{subject}, krx::NcAction{action}); },
                    stated) &&
-               command(object, name, on, limit, stated);
+               settle(object, name, on, limit, done, stated);
+    }
+
+    /// Waits for the done or the error byte of a job that has them, and notes the object's errors.
+    bool await_bytes(const motion::Object& object, const std::string& name, const std::string& on, sim::Duration limit,
+                     const uint8_t& done, const uint8_t& error, Stated& stated) {
+        soak::await_end(plant(), name, on, limit, [&] { return done != 0 || error != 0; });
+        return noted_end(object, name, error, stated);
+    }
+
+    /// Notes the object's errors once a job has ended. The record of a failure reaches the object in the cycles after
+    /// the error byte, and one that never comes is noted too.
+    bool noted_end(const motion::Object& object, const std::string& name, const uint8_t& error, Stated& stated) {
+        if (error != 0) (void)plant().run_until([&] { return object.error().has_value(); }, soak::limits::kMargin);
+        const size_t before = stated.size();
+        note_errors(object, name, stated);
+        if (error != 0 && stated.size() == before) stated.push_back(name + ": error byte without an error record");
+        return stated.size() == before;
     }
 
     DriveRig rig_;
@@ -194,14 +202,17 @@ private:
         const auto way = std::chrono::duration_cast<sim::Duration>(
             2 * std::chrono::duration<float>(std::abs(static_cast<float>(kTarget - kHome)) / kSpeed));
         const bool moved =
-            act_on(axis, "global init", on, 4, 512, soak::limits::command(drive, soak::limits::kGlobalInit), stated) &&
-            act_on(axis, "switching on", on, 105, 258, soak::limits::command(drive, soak::limits::kSwitchOn), stated) &&
+            act_on(
+                axis, "global init", on, 4, 512, soak::limits::command(drive, soak::limits::kGlobalInit),
+                [&] { return axis->global.initialised != 0; }, stated) &&
+            act_on(
+                axis, "switching on", on, 105, 258, soak::limits::command(drive, soak::limits::kSwitchOn),
+                [&] { return axis->controller.on != 0; }, stated) &&
             issue(
                 "homing", on, homing, [&] { return axis.home(kHome); }, stated) &&
             settle(
                 axis, "homing", on, homing + kHomingMotion, [&] { return axis->homing.done != 0 && axis.standing(); },
                 stated) &&
-            command(axis, "homing", on, homing, stated) &&
             issue(
                 "move", on, homing, [&] { return axis.move(kTarget, kSpeed); }, stated) &&
             settle(
@@ -248,16 +259,12 @@ private:
         krx::text_string_copy(record.name, file);
         record.type = krx::NcDataObjectType{1};
         const std::string name = std::string(action == 339 ? "download of " : "upload to ") + file;
-        // The idle task does the transfer while the command waits for it.
+        // The idle task does the transfer, which ends through the record's done and error bytes.
         const sim::Duration limit =
             block_requests(block_.size()) * soak::limits::acyclic_request(drive_of(axis)) + soak::limits::kMargin;
-        if (!act_on(axis, name, "axis 1", 162, action, limit, stated)) return false;
-        const krx::NcObj& object = *axis.handle()->object;
-        soak::await_end(plant(), name, "axis 1", limit,
-                        [&] { return object.work.transfer.type == krx::NcTransferType::None; });
-        const size_t before = stated.size();
-        note_errors(axis, name, stated);
-        return stated.size() == before;
+        const bool issued = issue(
+            name, "axis 1", limit, [&] { return axis.action(krx::NcSubject{162}, krx::NcAction{action}); }, stated);
+        return issued && await_bytes(axis, name, "axis 1", limit, record.done, record.error, stated);
     }
 
     sim::Blob block_;
@@ -280,10 +287,12 @@ public:
     std::optional<std::string> again(Stated& stated) override { return act(stated); }
 
     std::string act(Stated& stated) override {
-        // The idle task sets the drives up while the command waits for it.
-        // A trace whose start has failed must end too.
-        const bool started = act_on(trace(), "trace", "the trace object", 304, 601, requests(), stated);
-        const bool recorded = finished(stated) && started;
+        // The idle task sets the drives up while the command waits for it. The recording is saved at its end, and the
+        // data object's done and error bytes tell how that went; a trace whose start has failed must end too.
+        const bool started = issue(
+            "trace", "the trace object", requests(),
+            [&] { return trace().action(krx::NcSubject{304}, krx::NcAction{601}); }, stated);
+        const bool recorded = started && finished(stated);
         note_log(stated);
         if (!recorded) return {};
         std::ostringstream result;
@@ -305,14 +314,17 @@ private:
     }
 
     bool finished(Stated& stated) {
-        const krx::nc_list& record = rig_.manager();
         const krx::NcTraceConfig& config = trace()->config;
+        const krx::NcDataObject& saved = trace()->data_object;
+        // The recording is saved at its end: its status leaves the recording, and the data object's done or error
+        // byte, or an error on the trace object where it fails before, tells how it went.
+        const motion::Trace object = trace();
         soak::await_end(plant(), "the trace", "the trace object",
-                        soak::limits::recording(config.recording_time, config.sampling_time) + requests(),
-                        [&] { return record.multi_axis_trace.running == nullptr; });
-        const size_t before = stated.size();
-        note_errors(trace(), "trace", stated);
-        return stated.size() == before;
+                        soak::limits::recording(config.recording_time, config.sampling_time) + requests(), [&] {
+                            return !krx::is_recording(config.status) &&
+                                   (saved.done != 0 || saved.error != 0 || object.error().has_value());
+                        });
+        return noted_end(object, "the trace", saved.error, stated);
     }
 };
 

@@ -1,12 +1,14 @@
 // The trace recorder as a PLC program uses it: INIT, a trace object for one variable, a recording that a trigger
-// starts, the CSV export and reading the records back.
+// starts, the CSV export and reading the records back; or the export alone, by a PLC program or by a front end.
 #include <algorithm>
 #include <sstream>
 
+#include "sim/services/host_program.h"
+#include "sim/services/logbook.h"
 #include "tests/soak/failing_calls/scenario.h"
 #include "tests/soak/failing_calls/stock.h"
 #include "tests/soak/support/jobs.h"
-#include "tests/trace/support/TraceRig.h"
+#include "tests/trace/support/FrontEndRig.h"
 
 namespace failing_calls {
 namespace {
@@ -39,7 +41,9 @@ constexpr sim::Duration kCycle = 1ms;  ///< Of task class 1, in which the variab
 
 class RecordingWithExport final : public Scenario {
 public:
-    explicit RecordingWithExport(uint32_t seed) : rig_({.seed = seed}) {}
+    /// With `export_only`, the recording is made before the failures start, which then fall into the export alone:
+    /// the block hands it to a writer task of its own.
+    RecordingWithExport(uint32_t seed, bool export_only) : rig_({.seed = seed}), export_only_(export_only) {}
 
     sim::Controller& controller() override { return rig_.controller; }
 
@@ -50,15 +54,26 @@ public:
         bool& counting = rig_.keep(false);
         rig_.everyCycle([&] { *count_ += counting ? 1 : 0; });
         counting_ = &counting;
+        if (!export_only_) return;
+        Stated stated;
+        if (started(rig_.open(), stated)) {
+            trace_ = create(stated);
+            if (trace_ != 0 && configured(trace_, stated)) recorder_ = recorded(trace_, stated);
+        }
+        if (recorder_ == nullptr || !stated.empty()) {
+            throw std::runtime_error("the recording before the export: " + testing::PrintToString(stated));
+        }
     }
 
     std::string act(Stated& stated) override {
+        if (export_only_) return exported(stated);
         if (!started(rig_.open(), stated)) return note_logbook(stated);
         return record(stated);
     }
 
     /// A library whose INIT has failed is asked again: it counts its start as done only after a success.
     std::optional<std::string> again(Stated& stated) override {
+        if (export_only_) return exported(stated);
         if (!module_started_ && !started(rig_.module(), stated)) return note_logbook(stated);
         *counting_ = false;
         *count_ = 0;
@@ -141,7 +156,21 @@ private:
         if (!configured(trace, stated)) return {};
         QvTraceRecorderType* const recorder = recorded(trace, stated);
         if (recorder == nullptr) return {};
+        std::string result = export_and_read(trace, stated);
+        recorder->Enable = 0;
+        rig_.controller.run_for(10ms);
+        return result;
+    }
 
+    /// The export of the recording made before, and what the library has logged meanwhile.
+    std::string exported(Stated& stated) {
+        std::string result = export_and_read(trace_, stated);
+        note_logbook(stated);
+        return result;
+    }
+
+    /// The CSV files, which the block writes in a task of its own for a PLC program, and the records.
+    std::string export_and_read(uint32_t trace, Stated& stated) {
         std::string result;
         QvTraceDataSaveCsvType save{.Ident = trace, .ColumnSeparator = {','}, .DecimalMark = {'.'}};
         test::setText(save.DeviceName, TraceRig::Device);
@@ -155,8 +184,6 @@ private:
             for (const double value : record.values) result += " " + std::to_string(value);
             result += "\n";
         }
-        recorder->Enable = 0;
-        rig_.controller.run_for(10ms);
         return result;
     }
 
@@ -213,17 +240,88 @@ private:
     }
 
     TraceRig rig_;
+    bool export_only_;
     int32_t* count_ = nullptr;
     bool* counting_ = nullptr;
     uint32_t next_phase_ = 0;
     bool module_started_ = false;
-    size_t logged_ = 0;  ///< Of the logbook's lines, those already noted.
+    size_t logged_ = 0;   ///< Of the logbook's lines, those already noted.
+    uint32_t trace_ = 0;  ///< Recorded before the export alone.
+    QvTraceRecorderType* recorder_ = nullptr;
+};
+
+/// "SaveData" of the component object "NewTraceConfig" after a recording, as a front end calls it: the call answers
+/// at once, a writer task exports, and the logbook's entry "SaveData: ..." tells the front end how that went.
+class ConfigObjectExport final : public Scenario {
+public:
+    explicit ConfigObjectExport(uint32_t seed) : rig_({.seed = seed}) {}
+
+    sim::Controller& controller() override { return rig_.controller; }
+
+    void prepare() override {
+        rig_.start();
+        rig_.database().elements["voskQuarvel/Settings"] = {"vqvcfg", {{"FileDeviceName", "STRING", TraceRig::Device}}};
+        rig_.variable<float>("real", 1.5F);
+        rig_.recordNow({"real"}, 0.002F);
+        logged_ = logbook_lines(rig_.controller, "$diag").size();
+    }
+
+    std::string act(Stated& stated) override { return save(stated); }
+    std::optional<std::string> again(Stated& stated) override { return save(stated); }
+
+    Leftovers unload() override {
+        rig_.unload();
+        return take_stock(rig_.controller);
+    }
+
+private:
+    static constexpr uint32_t kPending = 0x9000FFFF;
+
+    std::string save(Stated& stated) {
+        const auto& entries = rig_.controller.service<sim::Logbooks>().at("$diag").entries;
+        const size_t before = entries.size();
+        const test::Code answer = rig_.invoke("SaveData");
+        std::string result;
+        if (answer != kPending) {
+            std::ostringstream text;
+            text << "SaveData answers 0x" << std::hex << answer;
+            stated.push_back(text.str());
+        } else {
+            const auto reported = [&] {
+                return std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(before), entries.end(),
+                                   [](const sim::LogEntry& entry) {
+                                       const std::string text = entry.text();
+                                       return text.starts_with("SaveData: ") && text.ends_with('.');
+                                   });
+            };
+            soak::await_end(rig_.controller, "SaveData", "NewTraceConfig", kExport, reported);
+            result =
+                "files " + testing::PrintToString(rig_.files().list(TraceRig::Device)) + ", archive " +
+                sim::run_host_program({"tar", "-tzf", *rig_.files().resolve(TraceRig::Device, "RecordedData.tar.gz")})
+                    .value_or("(none)");
+        }
+        // The writer's entry is a warning or an error when the export has failed.
+        const std::vector<std::string> logged = logbook_lines(rig_.controller, "$diag");
+        for (; logged_ < logged.size(); ++logged_) stated.push_back("logged " + logged[logged_]);
+        return stated.empty() ? result : std::string();
+    }
+
+    test::FrontEndRig rig_;
+    size_t logged_ = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<Scenario> recording_with_export(uint32_t seed) {
-    return std::make_unique<RecordingWithExport>(seed);
+    return std::make_unique<RecordingWithExport>(seed, false);
+}
+
+std::unique_ptr<Scenario> csv_export(uint32_t seed) {
+    return std::make_unique<RecordingWithExport>(seed, true);
+}
+
+std::unique_ptr<Scenario> config_object_export(uint32_t seed) {
+    return std::make_unique<ConfigObjectExport>(seed);
 }
 
 }  // namespace failing_calls

@@ -56,6 +56,10 @@ using Make = std::function<std::unique_ptr<Scenario>(uint32_t seed)>;
 
 /// The trace recorder from INIT to a recording of a PLC variable and its CSV export.
 std::unique_ptr<Scenario> recording_with_export(uint32_t seed);
+/// The CSV export alone, of a recording made before the failures start: the block's writer task.
+std::unique_ptr<Scenario> csv_export(uint32_t seed);
+/// "SaveData" of the trace-configuration component object, whose writer task exports a recording made before.
+std::unique_ptr<Scenario> config_object_export(uint32_t seed);
 
 /// The drive manager's INIT, the start-up of two drives, and an axis's global init, switching on, homing and a
 /// movement. No call that can fail is made while a started axis moves: the failures fall into the start-up, and the

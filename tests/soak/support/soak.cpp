@@ -23,14 +23,19 @@ struct Share {
     uint32_t of = 1;
 };
 
-std::optional<Share> long_run_share() {
-    const char* text = std::getenv("SOAK_SHARE");
+/// A share of the cases named by an environment variable such as "2/8".
+std::optional<Share> share_in(const char* variable) {
+    const char* text = std::getenv(variable);
     if (text == nullptr) return std::nullopt;
     Share share;
     if (std::sscanf(text, "%u/%u", &share.index, &share.of) != 2 || share.index >= share.of) {
-        throw std::invalid_argument("SOAK_SHARE must look like 2/8");
+        throw std::invalid_argument(std::string(variable) + " must look like 2/8");
     }
     return share;
+}
+
+std::optional<Share> long_run_share() {
+    return share_in("SOAK_SHARE");
 }
 
 std::optional<uint32_t> single_case() {
@@ -108,10 +113,12 @@ void sweep(ByRun stride, const std::function<bool(uint32_t)>& attempt) {
         try_case(*number, attempt);
         return;
     }
+    // The slice divides the process's share once more.
     const Share share = long_run_share().value_or(Share{});
+    const Share slice = share_in("SOAK_SLICE").value_or(Share{});
     const uint32_t step = chosen(stride);
-    uint32_t number = 1 + share.index * step;
-    while (try_case(number, attempt)) number += share.of * step;
+    uint32_t number = 1 + (share.index + slice.index * share.of) * step;
+    while (try_case(number, attempt)) number += share.of * slice.of * step;
 }
 
 void for_each_case(ByRun count, const std::function<void(uint32_t)>& attempt) {

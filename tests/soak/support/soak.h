@@ -2,6 +2,7 @@
 // makes a short run; scripts/soak asks for the long run and gives every process a share of the cases.
 //
 //     SOAK_SHARE=2/8   the long run: of every eight cases the one with remainder 2
+//     SOAK_SLICE=1/4   of those, in turn, every fourth from the second on: a test's part of a run, as a ctest entry
 //     SOAK_CASE=117    this case alone
 //
 // A case depends on nothing but its number. The first one that fails ends the test and prints the command that repeats
