@@ -1,4 +1,5 @@
 // The states from which a parameter trace may start or load its configuration, tried on both sides.
+#include <algorithm>
 #include <functional>
 
 #include "tests/drive/traces/drive_trace_rig.h"
@@ -135,6 +136,30 @@ const Limit kLimits[] = {
              EXPECT_FALSE(rig.plant.run_until([&] { return polls() == poll; }, 500ms)) << poll;
              EXPECT_TRUE(rig.plant.run_until([&] { return polls() == poll; }, 10ms)) << poll;
          }
+     }},
+    // Only traced channels with a parameter count towards the hundred that a document may hold.
+    {"AConfigurationDocumentHoldsAHundredTracedChannels",
+     [] {
+         DriveTraceRig rig;
+         rig.boot({.drives = 2});
+         std::string channels =
+             "<Channel Traced='False' NcObject='Axis1' ID='7' />"
+             "<Channel Traced='True' NcObject='Axis1' ID='0' />";
+         for (int i = 0; i < 100; ++i) channels += "<Channel Traced='True' NcObject='Axis2' ID='9' />";
+         const auto load = [&](const std::string& more) {
+             rig.files().write(kDevice, "cfg.mtc",
+                               "<Trace><Configuration Type='PARID' Active='True'><Sampling/><Channels>" + channels +
+                                   more + "</Channels></Configuration></Trace>");
+             rig.data_object(1, 0, "cfg");
+             return rig.run(rig.trace(), 305, 276);
+         };
+         EXPECT_THAT(load(""), IsEmpty());
+         const krx::NcTraceConfig& config = rig.trace()->config;
+         EXPECT_TRUE(std::ranges::all_of(config.data_points, [](const krx::NcTraceDataPoint& point) {
+             return point.par_id == krx::DrvParId{9} && point.handle != nullptr;
+         }));
+         EXPECT_THAT(load("<Channel Traced='True' NcObject='Axis2' ID='9' />"), ElementsAre(ErrorRecord{32429, 100}));
+         EXPECT_EQ(rig.trace()->data_object.error, 1);
      }},
 };
 
