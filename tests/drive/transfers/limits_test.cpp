@@ -173,6 +173,20 @@ const Limit kLimits[] = {
          EXPECT_THAT(rig.acyclic_ids(), ElementsAre(119));
          EXPECT_EQ(rig.table("table"), sim::parameter_xml({{119, "7", 0x1000}, {120, "6", 0x1001}}));
      }},
+    // A table in a memory of unknown type is written back into the controller's RAM.
+    {"ATableRewrittenFromMemoryOfUnknownTypeLiesInRam",
+     [](TransferLimits& rig) {
+         const auto upload = [&](uint8_t memory_type) {
+             rig.plant.modules().install(
+                 sim::build_nc_module(sim::parameter_xml_module("table", sim::parameter_xml({{119, "1"}}))),
+                 memory_type);
+             TransferLimits::name_module(rig.axis->data_block, "table");
+             EXPECT_THAT(rig.transfer(rig.axis, kTable, kUpload), IsEmpty());
+             return rig.plant.modules().find("table")->memory_type;
+         };
+         EXPECT_EQ(upload(2), 2);
+         EXPECT_EQ(upload(255), 65);
+     }},
 };
 
 TEST_P(TransferLimits, HoldOnBothSides) {
