@@ -187,6 +187,49 @@ const Limit kLimits[] = {
          EXPECT_EQ(upload(2), 2);
          EXPECT_EQ(upload(255), 65);
      }},
+    // Both requests are served, and a request record serves again after it was done and after it was refused.
+    {"DataModuleRequestsPostedTogetherAndRepeated",
+     [](TransferLimits& rig) {
+         const Blob data = pattern(12);
+         krx::NcDataModuleRequest one{.name = {"one"}, .module_type = 40, .length = data.size(), .data = data.data()};
+         krx::NcDataModuleRequest two = one;
+         two.name = {"two"};
+         const auto entry = rig.library().entry<krx::NcParStructActionEntry>(krx::NcPseudoIndex::ParStructAction);
+         const auto post = [&](krx::NcDataModuleRequest& request) {
+             return entry(rig.library().record(), &request, nullptr, krx::NcSubject{301}, krx::NcAction{kSave}, 0);
+         };
+         const auto ended = [](const krx::NcDataModuleRequest& request) { return request.done + 2 * request.error; };
+         rig.plant.call_in(2, [&] {
+             EXPECT_EQ(post(one), krx::NcIfResult::Ok);
+             EXPECT_EQ(post(two), krx::NcIfResult::Ok);
+         });
+         rig.plant.await([&] { return ended(one) != 0 && ended(two) != 0; }, 1s);
+         EXPECT_EQ(std::pair(ended(one), ended(two)), std::pair(1, 1));
+         EXPECT_EQ(rig.plant.modules().section("one"), data);
+         EXPECT_EQ(rig.plant.modules().section("two"), data);
+
+         // The same record once more replaces its module.
+         const Blob other = pattern(12, 5);
+         one.data = other.data();
+         ASSERT_EQ(post(one), krx::NcIfResult::Ok);
+         EXPECT_EQ(ended(one), 0);
+         rig.plant.await([&] { return ended(one) != 0; }, 1s);
+         EXPECT_EQ(ended(one), 1);
+         EXPECT_EQ(rig.plant.modules().section("one"), other);
+         EXPECT_EQ(one.ident, rig.plant.modules().find("one")->ident);
+
+         two.length = 0;
+         ASSERT_EQ(post(two), krx::NcIfResult::Ok);
+         rig.plant.await([&] { return ended(two) != 0; }, 1s);
+         EXPECT_EQ(ended(two), 2);
+         EXPECT_EQ(ErrorRecord::of(two.status), ErrorRecord{32414});
+         two.length = data.size();
+         ASSERT_EQ(post(two), krx::NcIfResult::Ok);
+         EXPECT_EQ(ended(two), 0);
+         rig.plant.await([&] { return ended(two) != 0; }, 1s);
+         EXPECT_EQ(ended(two), 1);
+         EXPECT_EQ(ErrorRecord::of(two.status), ErrorRecord{});
+     }},
 };
 
 TEST_P(TransferLimits, HoldOnBothSides) {
