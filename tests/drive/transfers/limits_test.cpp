@@ -32,6 +32,8 @@ class TransferLimits : public TransferTest, public testing::WithParamInterface<L
 public:
     using TransferTest::acyclic_ids;
     using TransferTest::drive;
+    using TransferTest::files;
+    using TransferTest::name_file;
     using TransferTest::name_module;
     using TransferTest::transfer;
 
@@ -229,6 +231,31 @@ const Limit kLimits[] = {
          rig.plant.await([&] { return ended(two) != 0; }, 1s);
          EXPECT_EQ(ended(two), 1);
          EXPECT_EQ(ErrorRecord::of(two.status), ErrorRecord{});
+     }},
+    // A block of 252 bytes is one segment, and that is the last one; a block of 253 needs two.
+    {"ABlockOfOneSegmentGoesWithTheLastSegmentOnly",
+     [](TransferLimits& rig) {
+         for (const auto& [size, read, written] :
+              {std::tuple(252U, Ids{1061}, Ids{1071}), std::tuple(253U, Ids{1060, 1061}, Ids{1070, 1071})}) {
+             SCOPED_TRACE(size);
+             const Blob block = pattern(size);
+             rig.put_into_drive(block);
+             Blob buffer(size);
+             rig.user_block(buffer);
+             EXPECT_THAT(rig.transfer(rig.axis, kBlock, kRead), IsEmpty());
+             EXPECT_EQ(buffer, block);
+             Ids expected{1712, 1713, 1711};
+             expected.insert(expected.end(), read.begin(), read.end());
+             EXPECT_EQ(rig.acyclic_ids(), expected);
+
+             rig.files().write("DATA", "block", text_of(pattern(size, 3)));
+             TransferLimits::name_file(rig.axis->data_block, "block");
+             EXPECT_THAT(rig.transfer(rig.axis, kBlock, kDownload), IsEmpty());
+             expected.resize(3);
+             expected.insert(expected.end(), written.begin(), written.end());
+             EXPECT_EQ(rig.acyclic_ids(), expected);
+             EXPECT_EQ(rig.drive().parameters().bytes(1711, Index{3, 4}), pattern(size, 3));
+         }
      }},
 };
 
