@@ -75,6 +75,7 @@ TEST(HardwareTexts, OfMotors) {
     };
     const Case cases[] = {
         {"M10000000042A1", "MOTOR", "MOTOR|M10000000042|A1", 42},
+        {"M100000000042A1", "MOTOR", "MOTOR|M100000000042|A1", 42},
         {"1234000004201", "", "-|1234000004201|", 4201},
         {"M100000042A1", "MOTOR", "MOTOR|M100000042A1|"},
         {"0123456789ABCDEF", std::string(32, 'x'), std::string(32, 'x') + "|0123456789ABCDEF|"},

@@ -108,6 +108,8 @@ TEST(MessageComposer, NamesParameterErrorAndInformation) {
         {record(26, 1), {"Request-Parameter: 26 (parameter id not found)", "Invalid parameter ID"}},
         {record(0, 29250, 37), {"Function block error 29250", "Function block: FB_MC_Power"}},
         {record(0, 29250, 150), {"Function block error 29250", "Function block: 150"}},
+        {record(0, 29250, 1), {"Function block error 29250", "Function block: MC_InitFunction"}},
+        {record(0, 29250, 0x10025), {"Function block error 29250", "Function block: FB_MC_Power"}},
         {record(0, 32072, 0x10025), {"Wrong boot state after SW Reset", "Boot state: 37"}},
         {record(0, 32330, 1171),
          {"Setup: Data of an KORVEX parameter longer than 6 bytes", "Parameter ID: 1171 (Order text)"}},
@@ -116,6 +118,9 @@ TEST(MessageComposer, NamesParameterErrorAndInformation) {
         {record(65535, 65535), {"Unspecified parameter", "Unspecified error"}},
     };
     for (const auto& [error, lines] : cases) EXPECT_EQ(compose(&english, strings(error)), shown(lines));
+    // The last number that the library uses has a name, whatever it is.
+    EXPECT_NE(compose(&english, strings(record(0, 29250, 149))),
+              shown({"Function block error 29250", "Function block: 149"}));
 }
 
 constexpr ErrorRow kTypedRows[] = {

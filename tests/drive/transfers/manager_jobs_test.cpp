@@ -164,5 +164,19 @@ TEST_F(HardwareReading, PutsDrivesAndCardsIntoTheNetworkTraceAndPassesOverThoseT
     EXPECT_THAT(take_errors(axis), IsEmpty());
 }
 
+// Only drives on the network are asked; one computed inside the controller is passed over as a simulated one is.
+TEST_F(HardwareReading, AsksNoDriveInsideTheController) {
+    plant.add_drives({.drives = 1});
+    plant.add_hvl_drive(2);
+    const motion::Axis axis = boot_axis({});
+    plant.hvl_drive(2).clear_requests();
+
+    ASSERT_EQ(act(axis, 403, 322), 0);
+    plant.run_for(200ms);
+    EXPECT_THAT(acyclic_ids(), ElementsAre(10240, 10280, 10264, 10272, 1162, 1170));
+    EXPECT_THAT(plant.hvl_drive(2).requests(), IsEmpty());
+    EXPECT_THAT(take_errors(axis), IsEmpty());
+}
+
 }  // namespace
 }  // namespace test

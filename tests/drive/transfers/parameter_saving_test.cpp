@@ -290,6 +290,16 @@ TEST_F(Setups, TheGeneralOneSendsItsTableBeforeItStarts) {
     EXPECT_EQ(drive().requests_for(119).size(), 49U);
 }
 
+// The stand-in's drives run a firmware of version 0x1000.
+TEST_F(Setups, TheGeneralOneTakesParametersUpToTheDrivesFirmwareVersion) {
+    ASSERT_EQ(drive_record(1).identity.system_version, 0x1000);
+    install("initial", {{119, "7", 0x1000}, {120, "8", 0x1001}});
+    EXPECT_THAT(setup(16384, 260, "initial"), IsEmpty());
+    Ids written = drive().written_ids();
+    std::erase(written, 189);
+    EXPECT_THAT(written, ElementsAre(119, 997));
+}
+
 TEST_F(Setups, TheGeneralOneDoesNotStartWithAFaultyTable) {
     const std::pair<Parameters, ErrorRecord> rows[] = {
         {Parameters(50, {119, "1"}), {32329, 49, 119}},
