@@ -31,6 +31,22 @@ TEST_F(Cycle, PostsTheStartUpAgainAfterAFullFifo) {
     EXPECT_EQ(plant.manager_status().startup.progress, 90);
 }
 
+TEST(StartUpRecords, AreKeptIfTheyFillHalfOfTheRingAndNotOneRecordMore) {
+    size_t needed = 0;
+    {
+        DriveRig rig;
+        rig.plant.boot({.drives = 1});
+        needed = rig.manager().trace.restart_index();
+    }
+    for (const auto& [records, kept] : {std::pair{2 * needed, 1}, std::pair{2 * needed - 1, 0}}) {
+        DriveRig rig;
+        rig.plant.project.configuration.trace_records_per_drive = static_cast<uint16_t>(records);
+        rig.plant.boot({.drives = 1});
+        EXPECT_EQ(rig.manager().trace.restart_index(), kept != 0 ? needed : 0U) << records;
+        EXPECT_EQ(rig.plant.manager_status().net_trace.startup_kept, kept) << records;
+    }
+}
+
 TEST_F(Cycle, TellsAnObjectWhoseStructureWasOverwritten) {
     plant.load_manager({.drives = 1});
     krx::NcObj* const object = std::exchange(axis(1).header.object, nullptr);
