@@ -113,6 +113,28 @@ void channels_by_hardware(Side side, uint8_t last_type, size_t channels) {
     }
 }
 
+/// The idle task looks for the manager every 10 s until it finds it; until then no message is taken, and so no drive
+/// is started. A system in service mode hides the manager for a while after the module has been loaded.
+void idle_task_looks_again(Side side) {
+    const auto first_request = [](bool hidden) {
+        BootRig rig;
+        const sim::ServoDrive& drive = rig.add(1);
+        rig.plant.load_manager();
+        if (hidden) rig.plant.anchor().service_mode = 1;
+        rig.plant.run_for(100ms);
+        rig.plant.anchor().service_mode = 0;
+        EXPECT_TRUE(rig.plant.run_until([&] { return !drive.requests().empty(); }, 20s));
+        return rig.plant.now();
+    };
+    const sim::Duration usual = first_request(false);
+    const sim::Duration late = first_request(true);
+    if (side == Side::Inside) {
+        EXPECT_GE(late, usual + 10s - 30ms);
+    } else {
+        EXPECT_LE(late, usual + 10s + 60ms);
+    }
+}
+
 // clang-format off
 const Limit kLimits[] = {
     {"WaitForDrivesAsksAgain",     asks_for_drives_again},
@@ -120,6 +142,7 @@ const Limit kLimits[] = {
     {"ParameterModuleName",        cuts_module_names},
     {"OneChannelUpToHardware4",    [](Side side) { channels_by_hardware(side, 4, 1); }},
     {"TwoChannelsUpToHardware11",  [](Side side) { channels_by_hardware(side, 11, 2); }},
+    {"IdleTaskLooksForTheManager", idle_task_looks_again},
 };
 // clang-format on
 
