@@ -327,6 +327,32 @@ TEST(Broadcast, IsPacedOnAFastNetwork) {
     EXPECT_LE(rig.plant.now() - first, 12ms);
 }
 
+// Below a cycle of 800 microseconds, a segment follows the one before by at least twice the larger of the cycle and
+// 400 microseconds; from 800 microseconds on, only the channel has to be free, which it is a cycle later.
+TEST(Broadcast, KeepsItsPaceOnNetworksOfEachCycle) {
+    const struct {
+        uint32_t cycle_us;
+        sim::Duration least;
+    } cases[] = {{200, 800us}, {400, 800us}, {500, 1000us}, {800, 800us}, {1000, 1000us}};
+    for (const auto& [cycle_us, least] : cases) {
+        SCOPED_TRACE(cycle_us);
+        BroadcastRig rig(8976, cycle_us);
+        rig.plant.load_manager();
+        const uint32_t& sent = rig.plant.network().broadcast_count;
+        rig.plant.await([&] { return sent == 1; });
+        std::vector<sim::Duration> gaps;
+        for (sim::Duration last = rig.plant.now(); sent < 11; last = rig.plant.now()) {
+            const uint32_t before = sent;
+            rig.plant.await([&] { return sent > before; });
+            gaps.push_back(rig.plant.now() - last);
+        }
+        // A send is seen a few platform calls after it happened.
+        constexpr sim::Duration kSeen = 5us;
+        EXPECT_NEAR(std::ranges::min(gaps).count(), sim::Duration(least).count(), sim::Duration(kSeen).count());
+        EXPECT_THAT(gaps, Each(testing::Ge(least - kSeen)));
+    }
+}
+
 TEST(Broadcast, LosesOnlyTheDrivesThatMissASegment) {
     BroadcastRig rig;
     rig.plant.drive(2).faults.drop(1070, {.skip = 3});

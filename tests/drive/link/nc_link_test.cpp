@@ -352,5 +352,27 @@ TEST_F(NcLink, ATimeIsWaitedForWhenTheToolWorksOnTheApplicationsStructure) {
     EXPECT_EQ(&axis(1), &own);
 }
 
+TEST_F(NcLink, TakesRequestsThatTwoObjectsGetAtOnceAndTheSameRequestAgain) {
+    plant.boot({.drives = 2});
+    std::vector<krx::NcTestBlock*> tests;
+    for (const uint8_t node : {1, 2}) {
+        static_cast<void>(library().drive_module({.node = node}).value());
+        tests.push_back(&drive_module(node).test);
+    }
+    plant.run_for(10ms);
+    for (krx::NcTestBlock* test : tests) {
+        test->subject = static_cast<uint16_t>(NcSubject::Message);
+        test->action = static_cast<uint16_t>(NcAction::Acknowledge);
+        test->action_result = 0xFFFF;
+        test->action_request = 1;
+    }
+    EXPECT_TRUE(plant.run_until([&] { return tests[0]->action_request == 0 && tests[1]->action_request == 0; }, 1s));
+    EXPECT_EQ(tests[0]->action_result, 0);
+    EXPECT_EQ(tests[1]->action_result, 0);
+
+    EXPECT_EQ(tool.act(*tests[1], NcSubject::Message, NcAction::Acknowledge), 0);
+    EXPECT_EQ(tests[1]->action_request, 0);
+}
+
 }  // namespace
 }  // namespace test

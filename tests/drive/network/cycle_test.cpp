@@ -1,4 +1,6 @@
 // What the NC application task does in a cycle, apart from supervising drives.
+#include <set>
+
 #include "drive/core/runtime/plcopen_state.h"
 #include "tests/drive/support/drive_rig.h"
 
@@ -29,6 +31,30 @@ TEST_F(Cycle, PostsTheStartUpAgainAfterAFullFifo) {
     plant.boot({.drives = 1});
     EXPECT_EQ(axis(1).network.initialised, 1);
     EXPECT_EQ(plant.manager_status().startup.progress, 90);
+}
+
+// How many records a start-up writes varies by one or two with the ring's size, so rings around twice that count are
+// tried: each keeps the records if and only if, with the mark, they fill at most half of it.
+TEST(StartUpRecords, AreKeptIfTheyFillHalfOfTheRingAndNotOneRecordMore) {
+    size_t needed = 0;
+    {
+        DriveRig rig;
+        rig.plant.boot({.drives = 1});
+        needed = rig.manager().trace.restart_index();
+    }
+    std::set<bool> outcomes;
+    for (size_t records = 2 * needed - 4; records <= 2 * needed + 4; ++records) {
+        DriveRig rig;
+        rig.plant.project.configuration.trace_records_per_drive = static_cast<uint16_t>(records);
+        rig.plant.boot({.drives = 1});
+        const size_t mark = rig.manager().trace.restart_index();
+        // Without the mark, the records of the start-up are all that the ring holds.
+        const size_t filled = mark != 0 ? mark : rig.net_trace().size() + 1;
+        EXPECT_EQ(mark != 0, 2 * filled <= records) << records << " records, " << filled << " filled";
+        EXPECT_EQ(rig.plant.manager_status().net_trace.startup_kept, mark != 0 ? 1 : 0) << records;
+        outcomes.insert(mark != 0);
+    }
+    EXPECT_EQ(outcomes.size(), 2U);
 }
 
 TEST_F(Cycle, TellsAnObjectWhoseStructureWasOverwritten) {

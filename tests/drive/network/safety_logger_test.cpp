@@ -154,6 +154,26 @@ TEST_F(SafetyLogger, SkipsWhatItCannotUnderstandAndGoesOn) {
     EXPECT_EQ(net_trace(183).size(), 2U);
 }
 
+TEST_F(SafetyLogger, ReadsNodeAndChannelOfUpToThreeDigits) {
+    boot();
+    const struct {
+        const char* origin;
+        std::vector<ErrorRecord> first_channel;
+    } cases[] = {
+        {"IF3.ST001.SS001:", {{35012, 1}}},
+        {"IF3.ST0001.SS1:", {}},
+        {"IF3.ST1.SS0001:", {}},
+        {"IF3.ST001.Vigilax1:", {{35012, 1}}},
+    };
+    for (const auto& [origin, first_channel] : cases) {
+        write(origin, safety_record(0xC40C, 1, 1));
+        settle();
+        EXPECT_EQ(errors(1, 1), first_channel) << origin;
+        use_axis(1).take_errors();
+    }
+    EXPECT_THAT(errors(1, 2), IsEmpty());
+}
+
 TEST(SafetyLoggerOnAnOlderSystem, ReadsThroughTheOlderInterface) {
     SafetyLog rig({.os_version = "A450"});
     rig.write("IF3.ST1.SS1:", safety_record(0xC40C, 4));  // From before the start: not reported.

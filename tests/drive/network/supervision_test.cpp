@@ -340,5 +340,35 @@ TEST_F(Reinitialisation, ARestartOfAllDrivesWaitsForATransferThatIsUnderWay) {
     EXPECT_EQ(download.done, 1);
 }
 
+TEST_F(Reinitialisation, TwoRequestsOfOneCycleRestartBothDrives) {
+    boot_and_use();
+    ASSERT_TRUE(plant.call_in(1, [&] {
+        return use_axis(1).action(NcSubject::Network, NcAction::ResetAndInit) == NcIfResult::Ok &&
+               use_axis(2).action(NcSubject::Network, NcAction::ResetAndInit) == NcIfResult::Ok;
+    }));
+    plant.await([&] { return !running(1) && !running(2); }, 100ms);
+    EXPECT_TRUE(plant.run_until([&] { return running(1) && running(2); }, 20s));
+    for (const uint8_t node : {1, 2}) {
+        EXPECT_EQ(plant.drive(node).requests_for(1050).size(), 1U) << node;
+        EXPECT_THAT(errors_of(axis(node)), IsEmpty());
+    }
+}
+
+TEST_F(Reinitialisation, TheSameRequestIsRefusedWhileItRunsAndTakenAgainOnceItHasEnded) {
+    boot_and_use();
+    const motion::Axis used = use_axis(1);
+    ASSERT_EQ(used.action(NcSubject::Network, NcAction::ResetAndInit), NcIfResult::Ok);
+    EXPECT_EQ(used.action(NcSubject::Network, NcAction::ResetAndInit), NcIfResult::NotPossibleNow);
+    await_return(20s);
+    EXPECT_THAT(errors_of(*used), ElementsAre(32166));
+    EXPECT_EQ(plant.drive(1).requests_for(1050).size(), 1U);
+
+    ASSERT_EQ(used.action(NcSubject::Network, NcAction::ResetAndInit), NcIfResult::Ok);
+    plant.await([&] { return !running(); }, 100ms);
+    await_return(20s);
+    EXPECT_EQ(plant.drive(1).requests_for(1050).size(), 2U);
+    EXPECT_THAT(errors_of(axis(2)), IsEmpty());
+}
+
 }  // namespace
 }  // namespace test

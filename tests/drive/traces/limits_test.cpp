@@ -161,6 +161,26 @@ const Limit kLimits[] = {
          EXPECT_THAT(load("<Channel Traced='True' NcObject='Axis2' ID='9' />"), ElementsAre(ErrorRecord{32429, 100}));
          EXPECT_EQ(rig.trace()->data_object.error, 1);
      }},
+    {"ADriveTraceAsksForItsStatusEvery100ms",
+     [] {
+         DriveTraceRig rig;
+         rig.boot({.drives = 1});
+         krx::NcDriveTrace& settings = rig.drive_module(1).trace;
+         settings.par_ids[0] = krx::DrvParId{kCycles};
+         settings.sampling_time = 0.001F;
+         settings.recording_time = 1;
+         const motion::DriveModule module = rig.library().drive_module({.node = 1}).value();
+         const sim::ServoDrive& drive = rig.plant.drive(1);
+         const auto asked = [&] { return drive.requests_for(129).size(); };
+         ASSERT_THAT(rig.run(module, 304, 260), IsEmpty());
+         ASSERT_TRUE(rig.plant.run_until([&] { return asked() == 1; }, 200ms));
+         for (size_t before = 1; before <= 3; ++before) {
+             rig.plant.run_for(100ms - 3ms);
+             EXPECT_EQ(asked(), before);
+             EXPECT_TRUE(rig.plant.run_until([&] { return asked() == before + 1; }, 6ms));
+         }
+         EXPECT_TRUE(rig.plant.run_until([&] { return settings.status == NcTraceStatus::Done; }, 2s));
+     }},
 };
 
 class TraceLimits : public testing::TestWithParam<Limit> {};

@@ -141,6 +141,30 @@ TEST_P(ParallelCams, ALostDriveFailsItsOwnCamOnlyAndComesBack) {
     EXPECT_EQ(cam_in(drive(), 1), cam);
 }
 
+TEST_P(ParallelCams, TheSameRecordGoesOutAgainAfterItEndedAndAfterItFailed) {
+    const motion::Axis axis = boot();
+    const Blob first = pattern(600);
+    const Blob second(600, 0x5A);
+    NcDataBlockRequest request = request_for(first, 1);
+    EXPECT_THAT(transfer(axis, kCam, kDownload, &request), IsEmpty());
+    EXPECT_EQ(request.done, 1);
+
+    // The first run's done byte is still set when the record is handed in again.
+    request.data = second.data();
+    EXPECT_THAT(transfer(axis, kCam, kDownload, &request), IsEmpty());
+    EXPECT_EQ(request.done + 2 * request.error, 1);
+    EXPECT_EQ(cam_in(drive(), 1), second);
+
+    drive().faults.refuse(1070, 1234);
+    EXPECT_THAT(transfer(axis, kCam, kDownload, &request), ElementsAre(Field(&ErrorRecord::number, 1234)));
+    EXPECT_EQ(request.done + 2 * request.error, 2);
+
+    request.data = first.data();
+    EXPECT_THAT(transfer(axis, kCam, kDownload, &request), IsEmpty());
+    EXPECT_EQ(request.done + 2 * request.error, 1);
+    EXPECT_EQ(cam_in(drive(), 1), first);
+}
+
 INSTANTIATE_TEST_SUITE_P(By, ParallelCams, testing::Values(Sender::OwnTask, Sender::ApplicationTask),
                          [](const auto& row) { return row.param == Sender::OwnTask ? "OwnTask" : "ApplicationTask"; });
 

@@ -217,5 +217,26 @@ TEST_F(VirtualDrives, AnAnswerThatClaimsToBeLongerThanItsSlotIsCut) {
     EXPECT_THAT(errors_of(*axis), IsEmpty());
 }
 
+TEST_F(VirtualDrives, ARestartBringsBackADriveOfEachKind) {
+    plant.add_drive(plant.station(2));
+    plant.add_hvl_drive(1);
+    plant.add_simulated_drive(3);
+    boot();
+    for (const char* name : {"Axis2", "HVL1_Axis1", "Axis3"}) {
+        SCOPED_TRACE(name);
+        const motion::Axis axis = named(name);
+        ASSERT_EQ(axis->network.initialised, 1);
+        ASSERT_TRUE(plant.cycle_until(
+            kManagerClass,
+            [&] { return axis.action(krx::NcSubject::Network, krx::NcAction::ResetAndInit) == krx::NcIfResult::Ok; },
+            100ms));
+        EXPECT_TRUE(plant.run_until([&] { return axis->network.initialised == 0; }, 100ms));
+        EXPECT_TRUE(plant.run_until([&] { return axis->network.initialised == 1; }, 20s));
+        EXPECT_THAT(errors_of(*axis), IsEmpty());
+        for (const char* other : {"Axis2", "HVL1_Axis1", "Axis3"}) EXPECT_EQ(named(other)->network.initialised, 1);
+    }
+    EXPECT_EQ(plant.drive(2).requests_for(1050).size(), 1U);
+}
+
 }  // namespace
 }  // namespace test
