@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "tests/drive/actions/action_rig.h"
+#include "tests/drive/support/limit_table.h"
 #include "tests/drive/transports/transport_rig.h"
 
 namespace test {
@@ -77,14 +78,7 @@ std::vector<uint32_t> failed(uint32_t records) {
     return {records, 0, 1, 0};
 }
 
-struct Limit {
-    const char* name;
-    std::function<void()> check;
-};
-
-void PrintTo(const Limit& limit, std::ostream* out) {
-    *out << limit.name;
-}
+using Limit = LimitRow<>;
 
 const Limit kLimits[] = {
     {"RawChannelNumberUpToThree",
@@ -467,8 +461,7 @@ TEST_P(ObjectServiceLimits, HoldOnBothSides) {
     GetParam().check();
 }
 
-INSTANTIATE_TEST_SUITE_P(, ObjectServiceLimits, testing::ValuesIn(kLimits),
-                         [](const testing::TestParamInfo<Limit>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(, ObjectServiceLimits, testing::ValuesIn(kLimits), RowName{});
 
 }  // namespace
 }  // namespace test

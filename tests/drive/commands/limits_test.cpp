@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "tests/drive/commands/command_rig.h"
+#include "tests/drive/support/limit_table.h"
 #include "tests/drive/transports/transport_rig.h"
 
 namespace test {
@@ -12,14 +13,7 @@ using testing::IsEmpty;
 
 constexpr uint16_t kInit = 512;
 
-struct Limit {
-    const char* name;
-    std::function<void()> check;
-};
-
-void PrintTo(const Limit& limit, std::ostream* out) {
-    *out << limit.name;
-}
+using Limit = LimitRow<>;
 
 std::vector<uint16_t> read_ids(const sim::ServoDrive& drive) {
     std::vector<uint16_t> ids;
@@ -206,8 +200,7 @@ TEST_P(CommandLimits, HoldOnBothSides) {
     GetParam().check();
 }
 
-INSTANTIATE_TEST_SUITE_P(, CommandLimits, testing::ValuesIn(kLimits),
-                         [](const testing::TestParamInfo<Limit>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(, CommandLimits, testing::ValuesIn(kLimits), RowName{});
 
 }  // namespace
 }  // namespace test

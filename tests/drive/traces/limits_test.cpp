@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "tests/drive/support/limit_table.h"
 #include "tests/drive/traces/drive_trace_rig.h"
 
 namespace test {
@@ -11,14 +12,7 @@ using krx::NcTraceStatus;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-struct Limit {
-    const char* name;
-    std::function<void()> check;
-};
-
-void PrintTo(const Limit& limit, std::ostream* out) {
-    *out << limit.name;
-}
+using Limit = LimitRow<>;
 
 const Limit kLimits[] = {
     {"ADriveTraceStartsFromDoneAtMost",
@@ -189,8 +183,7 @@ TEST_P(TraceLimits, HoldOnBothSides) {
     GetParam().check();
 }
 
-INSTANTIATE_TEST_SUITE_P(, TraceLimits, testing::ValuesIn(kLimits),
-                         [](const testing::TestParamInfo<Limit>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(, TraceLimits, testing::ValuesIn(kLimits), RowName{});
 
 }  // namespace
 }  // namespace test

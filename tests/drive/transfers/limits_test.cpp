@@ -1,6 +1,7 @@
 // The stated limits of data blocks, parameter sequences and parameter tables, each tried just inside and just outside.
 #include <functional>
 
+#include "tests/drive/support/limit_table.h"
 #include "tests/drive/transfers/transfer_rig.h"
 
 namespace test {
@@ -18,14 +19,7 @@ constexpr uint16_t kTable = 563;
 
 class TransferLimits;
 
-struct Limit {
-    const char* name;
-    std::function<void(TransferLimits&)> check;
-};
-
-void PrintTo(const Limit& limit, std::ostream* out) {
-    *out << limit.name;
-}
+using Limit = LimitRow<TransferLimits>;
 
 /// A booted drive and its axis, with what the rows of the table need at hand.
 class TransferLimits : public TransferTest, public testing::WithParamInterface<Limit> {
@@ -263,8 +257,7 @@ TEST_P(TransferLimits, HoldOnBothSides) {
     GetParam().check(*this);
 }
 
-INSTANTIATE_TEST_SUITE_P(, TransferLimits, testing::ValuesIn(kLimits),
-                         [](const testing::TestParamInfo<Limit>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(, TransferLimits, testing::ValuesIn(kLimits), RowName{});
 
 }  // namespace
 }  // namespace test
