@@ -312,6 +312,19 @@ TEST_F(SaveData, ReportsEachFailureInTheLogbook) {
     EXPECT_EQ(save(), 0xC1600003U);
 }
 
+TEST_F(SaveData, TakesTheNextExportWhenTheLogbookHasRefusedTheReport) {
+    recordNow({"real"}, 0.002F);
+    const std::vector<sim::LogEntry>& refused = controller.service<sim::Logbooks>().at("$diag").refused;
+    controller.faults().fail("eventLogWrite");
+    ASSERT_EQ(invoke("SaveData"), 0x9000FFFFU);
+    controller.await([&] { return !refused.empty(); });
+    EXPECT_EQ(refused.back().text(), "SaveData: succeeded.");
+    EXPECT_THAT(files().list(Device), ElementsAre("RecordedData.tar.gz", "RecordedData_wq.csv"));
+
+    EXPECT_EQ(save(), 0x41600000U);
+    EXPECT_EQ(invoke("Reset"), 0U);
+}
+
 TEST_F(SaveData, RunningOutOfMemoryEndsTheExportForItsCaller) {
     // Each allocation from the call to the end of its writer task is failed in turn, until an export no longer
     // allocates. Either the call answers, or its writer logs how the export ended; the next export works in any case.
