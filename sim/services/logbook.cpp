@@ -72,6 +72,10 @@ LogbookHandle Logbooks::handle_of(uint32_t id) const {
     return logbook != logbooks_.end() ? handle_of(logbook->name) : 0;
 }
 
+Logbook* Logbooks::find(LogbookHandle handle) {
+    return handle != 0 && handle <= logbooks_.size() ? &logbooks_[handle - 1] : nullptr;
+}
+
 Logbook& Logbooks::at(LogbookHandle handle) {
     if (handle == 0 || handle > logbooks_.size()) trap("no such logbook");
     return logbooks_[handle - 1];
@@ -95,13 +99,15 @@ int eventLogCreate(const char* name, uint32_t size, uint32_t kind, LogbookHandle
 
 int eventLogWrite(LogbookHandle logbook, int32_t event_id, uint32_t, uint32_t, LogDataFormat format, uint32_t length,
                   const void* data, const char* source, LogRecordId* record) {
-    if (call_fails(__func__) || logbook == 0) return kFailed;
     const auto severity = static_cast<LogSeverity>(static_cast<uint32_t>(event_id) >> 30);
-    const LogRecordId written = logbook_at(logbook).append({.event_id = event_id,
-                                                            .severity = severity,
-                                                            .format = format,
-                                                            .data = bytes_at(data, length),
-                                                            .source = source});
+    LogEntry entry{
+        .event_id = event_id, .severity = severity, .format = format, .data = bytes_at(data, length), .source = source};
+    if (call_fails(__func__)) {
+        if (Logbook* const refusing = service<Logbooks>().find(logbook)) refusing->refused.push_back(std::move(entry));
+        return kFailed;
+    }
+    if (logbook == 0) return kFailed;
+    const LogRecordId written = logbook_at(logbook).append(std::move(entry));
     if (record != nullptr) *record = written;
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/logbook.h"
 #include "sim/kernel/service.h"
@@ -39,6 +40,8 @@ struct Logbook {
     LogRecordId current = 0;  ///< The newest record; set it to try the wrap.
     std::deque<LogEntry> entries;
     uint32_t used = 0;
+    /// What the writes that were made to fail would have added, oldest first.
+    std::vector<LogEntry> refused;
 
     LogRecordId append(LogEntry entry);
     const LogEntry* find(LogRecordId record) const;
@@ -58,6 +61,8 @@ public:
     LogbookHandle handle_of(std::string_view name) const;
     LogbookHandle handle_of(uint32_t id) const;
 
+    /// Null when there is none.
+    Logbook* find(LogbookHandle handle);
     /// The logbook must exist.
     Logbook& at(LogbookHandle handle);
     Logbook& at(std::string_view name) { return at(handle_of(name)); }

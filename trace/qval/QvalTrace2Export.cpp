@@ -51,9 +51,10 @@ Status CreateFolder(const std::string& device, const std::string& folder) {
     return CheckIo("DirCreate", RunFileBlock(DirCreate, block));
 }
 
-void DeleteFolder(const std::string& device) {
+/// Usually fails before an export, when there is no work folder.
+Status DeleteFolder(const std::string& device) {
     DirBlock block{{}, device.c_str(), WorkFolder};
-    std::ignore = RunFileBlock(DirDeleteEx, block);
+    return RunFileBlock(DirDeleteEx, block);
 }
 
 Status PackFolder(const std::string& device, const std::string& folder, const std::string& archive) {
@@ -78,12 +79,14 @@ struct QvalImpl::Export {
             return device.empty() ? TRC_E_UNEXPECTED : TRC_OK;
         });
         if (Failed(status)) return status;
-        DeleteFolder(device);
+        // A folder that this cannot clear away makes creating it fail, so no stale file gets into the archive.
+        std::ignore = DeleteFolder(device);
         status = NoMemoryAsStatus([&] { return createFolders(device); });
         if (Failed(status)) return status;
         status = NoMemoryAsStatus([&] { return writeFiles(device); });
-        DeleteFolder(device);
-        return status;
+        // A successful export leaves no work files behind; when they stay, the export has failed.
+        const Status cleared = CheckIo("DirDeleteEx", DeleteFolder(device));
+        return Failed(status) ? status : cleared;
     }
 
     Status createFolders(const std::string& device) const {

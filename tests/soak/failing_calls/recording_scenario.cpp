@@ -277,9 +277,20 @@ public:
 private:
     static constexpr uint32_t kPending = 0x9000FFFF;
 
+    static bool is_report(const sim::LogEntry& entry) {
+        const std::string text = entry.text();
+        return text.starts_with("SaveData: ") && text.ends_with('.');
+    }
+
+    template <typename Entries>
+    static bool any_report_since(const Entries& entries, size_t before) {
+        return std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(before), entries.end(), is_report);
+    }
+
     std::string save(Stated& stated) {
-        const auto& entries = rig_.controller.service<sim::Logbooks>().at("$diag").entries;
-        const size_t before = entries.size();
+        const sim::Logbook& logbook = rig_.controller.service<sim::Logbooks>().at("$diag");
+        const size_t before = logbook.entries.size();
+        const size_t refused_before = logbook.refused.size();
         const test::Code answer = rig_.invoke("SaveData");
         std::string result;
         if (answer != kPending) {
@@ -287,12 +298,10 @@ private:
             text << "SaveData answers 0x" << std::hex << answer;
             stated.push_back(text.str());
         } else {
+            // Where the logbook refuses the report itself, its caller has nothing to read: the refused write shows
+            // that the writer task has come to its end, and the run again that the object takes the next export.
             const auto reported = [&] {
-                return std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(before), entries.end(),
-                                   [](const sim::LogEntry& entry) {
-                                       const std::string text = entry.text();
-                                       return text.starts_with("SaveData: ") && text.ends_with('.');
-                                   });
+                return any_report_since(logbook.entries, before) || any_report_since(logbook.refused, refused_before);
             };
             soak::await_end(rig_.controller, "SaveData", "NewTraceConfig", kExport, reported);
             result =

@@ -282,6 +282,18 @@ TEST_F(SaveData, ReportsEachFailureInTheLogbook) {
         {"FileCreate", 1, "QvTraceDataSaveCsv: Opening 'tmp/RecordedData/RecordedData.csv' failed (error=904)", {}},
         {"FileCreate", 3, "QvTraceDataSaveLegacyCsv: Opening 'RecordedData_wq.csv' failed (error=904)", {}},
         {"zipArchive", 1, "SaveData: IO-function 'zipArchive' failed (error=904)", {"RecordedData_wq.csv"}},
+        // A work folder that cannot be cleared away afterwards is stated, and one that remains from before stops the
+        // next export before it could pack a stale file.
+        {"DirDeleteEx",
+         2,
+         "SaveData: IO-function 'DirDeleteEx' failed (error=904)",
+         {"RecordedData.tar.gz", "RecordedData_wq.csv", "tmp/", "tmp/RecordedData/",
+          "tmp/RecordedData/RecordedData.csv", "tmp/RecordedData/RecordedData_001.csv"}},
+        {"DirDeleteEx",
+         1,
+         "SaveData: IO-function 'DirCreate' failed (error=903)",
+         {"RecordedData.tar.gz", "RecordedData_wq.csv", "tmp/", "tmp/RecordedData/",
+          "tmp/RecordedData/RecordedData.csv", "tmp/RecordedData/RecordedData_001.csv"}},
     };
     for (const auto& [function, nth, text, left] : cases) {
         controller.faults().fail(function, nth);
@@ -289,6 +301,8 @@ TEST_F(SaveData, ReportsEachFailureInTheLogbook) {
         EXPECT_EQ(loggedTexts(0x8160001A).end()[-2], text);
         EXPECT_EQ(files().list(Device), left) << text;
     }
+    EXPECT_EQ(save(), 0x41600000U);
+    EXPECT_THAT(files().list(Device), ElementsAre("RecordedData.tar.gz", "RecordedData_wq.csv"));
     for (const char* function : {"RtkCreateSemaphoreEx", "RtkCreateTask"}) {
         controller.faults().fail(function);
         EXPECT_EQ(invoke("SaveData"), 0xC1600003U);
@@ -296,6 +310,19 @@ TEST_F(SaveData, ReportsEachFailureInTheLogbook) {
     EXPECT_THAT(loggedTexts(0xC1600003), SizeIs(2));
     database().elements.clear();
     EXPECT_EQ(save(), 0xC1600003U);
+}
+
+TEST_F(SaveData, TakesTheNextExportWhenTheLogbookHasRefusedTheReport) {
+    recordNow({"real"}, 0.002F);
+    const std::vector<sim::LogEntry>& refused = controller.service<sim::Logbooks>().at("$diag").refused;
+    controller.faults().fail("eventLogWrite");
+    ASSERT_EQ(invoke("SaveData"), 0x9000FFFFU);
+    controller.await([&] { return !refused.empty(); });
+    EXPECT_EQ(refused.back().text(), "SaveData: succeeded.");
+    EXPECT_THAT(files().list(Device), ElementsAre("RecordedData.tar.gz", "RecordedData_wq.csv"));
+
+    EXPECT_EQ(save(), 0x41600000U);
+    EXPECT_EQ(invoke("Reset"), 0U);
 }
 
 TEST_F(SaveData, RunningOutOfMemoryEndsTheExportForItsCaller) {
