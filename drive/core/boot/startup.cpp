@@ -119,14 +119,31 @@ bool all_drives_silent(const nc_list& manager) {
     return std::ranges::any_of(manager.drives, silent) && std::ranges::none_of(manager.drives, present);
 }
 
+/// A drive that is to keep running through the restart may have been switched off and on just before it, too late for
+/// the loss of its frames to show. Its boot state is read with the others', and one whose system no longer runs is
+/// started like a drive that was stopped.
+void keep_restored_drives_that_run(nc_list& manager) {
+    for (NcMod& drive : manager.drives) {
+        DriveBoot& boot = drive.boot;
+        if (!boot.restore) continue;
+        boot.restore = boot.state == BootState::System && !boot.error.failed();
+        boot.skip = boot.restore;
+    }
+}
+
 void find_drives(nc_list& manager) {
     show_progress(manager, NetPhase::ReadingBootState);
     for (;;) {
         for (NcMod& drive : manager.drives) {
             if (std::exchange(drive.boot.state_read.failed, false)) drive.boot.error = {};
-            if (!drive.boot.skip) set_net_phase(drive, NetPhase::ReadingBootState);
+            if (drive.boot.restore) {
+                drive.boot.skip = false;  // Until its boot state has been read.
+            } else if (!drive.boot.skip) {
+                set_net_phase(drive, NetPhase::ReadingBootState);
+            }
         }
         ReadBootStateAllNcMod(manager, kBootTimeout);
+        keep_restored_drives_that_run(manager);
         if (manager.config.wait_for_drives == 0 || !all_drives_silent(manager)) return;
         nc_wait_ticks(kAskForDrivesAgain);
     }

@@ -340,5 +340,30 @@ TEST_F(Reinitialisation, ARestartOfAllDrivesWaitsForATransferThatIsUnderWay) {
     EXPECT_EQ(download.done, 1);
 }
 
+// A restart that keeps the running drives running must not count among them one that has just been switched off and
+// on, whether the manager has noticed the loss before the request or not.
+class SwitchedOffAsARestartBegins : public Reinitialisation, public testing::WithParamInterface<sim::Duration> {};
+
+TEST_P(SwitchedOffAsARestartBegins, AndIsBootedByIt) {
+    boot_and_use();
+    plant.drive(1).power_cycle();
+    plant.run_for(GetParam());
+    const motion::ManagerObject all = library().manager_object().value();
+    ASSERT_EQ(all.action(NcSubject::Network, NcAction::Init), NcIfResult::Ok);
+    ASSERT_TRUE(plant.run_until([&] { return all->startup.done != 0; }, 60s));
+
+    EXPECT_TRUE(plant.run_until([&] { return running(1) && running(2); }, 10s));
+    EXPECT_EQ(plant.drive(1).state(), sim::ServoDrive::State::System);
+    EXPECT_THAT(plant.drive(2).requests_for(1050), IsEmpty());
+    const motion::Axis used = use_axis(1);
+    uint32_t value = 0;
+    ASSERT_EQ(used.read_parameter(krx::DrvParId{1704}, &value), NcIfResult::Ok);
+    EXPECT_TRUE(plant.run_until([&] { return used.service_ended(); }, 1s));
+    EXPECT_EQ(used->service.result, 1704);
+}
+
+INSTANTIATE_TEST_SUITE_P(Restart, SwitchedOffAsARestartBegins, testing::Values(0ms, 5ms),
+                         [](const auto& param) { return param.index == 0 ? "AtOnce" : "5msBefore"; });
+
 }  // namespace
 }  // namespace test
