@@ -70,8 +70,10 @@ void enter_hardware_survey(NcMod& drive) {
     set_net_phase(drive, NetPhase::HardwareInfo);
 }
 
-void enter_operation(NcMod& drive) {
+bool enter_operation(NcMod& drive) {
+    if (!system_still_runs(drive)) return false;
     set_net_phase(drive, NetPhase::Running);
+    return true;
 }
 
 // ---- All drives ----
@@ -277,8 +279,7 @@ bool survey(NcMod& drive) {
 }
 
 bool release(NcMod& drive) {
-    enter_operation(drive);
-    return true;
+    return enter_operation(drive);
 }
 
 struct Rung {
@@ -305,7 +306,7 @@ void restart_quickly(NcMod& drive) {
     WaitDriveSynchron(drive, kQuickRestartSynchronTimeoutMs);
     if (!WaitNcSysParEnable(drive, nc_ticks()) || !BootCycPar_ReadParTestCycComm(drive)) return;
     KrxHwInfo_NcMod(drive);
-    enter_operation(drive);
+    (void)enter_operation(drive);
 }
 
 }  // namespace
@@ -341,9 +342,10 @@ void BasisInitEpilogue(nc_list& manager, BasisInitState request) {
             acyc_abandon(drive);
         }
         if (request != BasisInitState::FirstStart && boot.prologue != DriveBoot::Prologue::Excluded) {
+            // One that has stopped since is published with the start-up's errors, and is started on its own.
             if (std::exchange(boot.restore, false)) {
                 boot.skip = false;
-                enter_operation(drive);
+                (void)enter_operation(drive);
             }
             drive.reinit.state = TcNetInitState::AwaitCommands;
             drive.reinit.handshake = DriveReinit::Handshake::Idle;
