@@ -35,6 +35,11 @@ void read_boot_states_after_reset(nc_list& manager);
 /// Fails every drive that is in another state.
 void TestBootStateAllNcMod(nc_list& manager, BootState expected);
 
+/// One read, for a drive whose system should be running, before it is shown as running: one that has been switched off
+/// and on after the last step that would have noticed waits in its boot loader, and may even send frames from there.
+/// False, with the reason in `boot.error`, when the drive is in another state or does not answer.
+[[nodiscard]] bool system_still_runs(NcMod& drive);
+
 /// The error of a drive that should have been in `expected`.
 [[nodiscard]] err_rec wrong_boot_state(const NcMod& drive, BootState expected);
 

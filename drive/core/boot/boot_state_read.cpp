@@ -1,4 +1,5 @@
 // Reads the boot state, patiently: a drive that has just been switched on or reset is off the network for a while.
+#include <optional>
 #include <utility>
 
 #include "drive/core/boot/boot_state.h"
@@ -166,6 +167,16 @@ void TestBootStateAllNcMod(nc_list& manager, BootState expected) {
     DriveGroup(manager).each([=](NcMod& drive) {
         if (drive.boot.state != expected) drive.boot.error = wrong_boot_state(drive, expected);
     });
+}
+
+bool system_still_runs(NcMod& drive) {
+    if (drive.is_virtual()) return true;
+    const std::optional<uint16_t> state = AcycAccess(drive, drive.boot.error).read<uint16_t>(DrvParId::BootState);
+    if (!state) return false;
+    drive.boot.state = BootState{*state};
+    if (drive.boot.state == BootState::System) return true;
+    drive.boot.error = wrong_boot_state(drive, BootState::System);
+    return false;
 }
 
 void TestKorvexResetAfterNcSysDL_NcMod(NcMod& drive) {

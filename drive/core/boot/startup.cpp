@@ -70,8 +70,10 @@ void enter_hardware_survey(NcMod& drive) {
     set_net_phase(drive, NetPhase::HardwareInfo);
 }
 
-void enter_operation(NcMod& drive) {
+bool enter_operation(NcMod& drive) {
+    if (!system_still_runs(drive)) return false;
     set_net_phase(drive, NetPhase::Running);
+    return true;
 }
 
 // ---- All drives ----
@@ -119,14 +121,31 @@ bool all_drives_silent(const nc_list& manager) {
     return std::ranges::any_of(manager.drives, silent) && std::ranges::none_of(manager.drives, present);
 }
 
+/// A drive that is to keep running through the restart may have been switched off and on just before it, too late for
+/// the loss of its frames to show. Its boot state is read with the others', and one whose system no longer runs is
+/// started like a drive that was stopped.
+void keep_restored_drives_that_run(nc_list& manager) {
+    for (NcMod& drive : manager.drives) {
+        DriveBoot& boot = drive.boot;
+        if (!boot.restore) continue;
+        boot.restore = boot.state == BootState::System && !boot.error.failed();
+        boot.skip = boot.restore;
+    }
+}
+
 void find_drives(nc_list& manager) {
     show_progress(manager, NetPhase::ReadingBootState);
     for (;;) {
         for (NcMod& drive : manager.drives) {
             if (std::exchange(drive.boot.state_read.failed, false)) drive.boot.error = {};
-            if (!drive.boot.skip) set_net_phase(drive, NetPhase::ReadingBootState);
+            if (drive.boot.restore) {
+                drive.boot.skip = false;  // Until its boot state has been read.
+            } else if (!drive.boot.skip) {
+                set_net_phase(drive, NetPhase::ReadingBootState);
+            }
         }
         ReadBootStateAllNcMod(manager, kBootTimeout);
+        keep_restored_drives_that_run(manager);
         if (manager.config.wait_for_drives == 0 || !all_drives_silent(manager)) return;
         nc_wait_ticks(kAskForDrivesAgain);
     }
@@ -260,8 +279,7 @@ bool survey(NcMod& drive) {
 }
 
 bool release(NcMod& drive) {
-    enter_operation(drive);
-    return true;
+    return enter_operation(drive);
 }
 
 struct Rung {
@@ -288,7 +306,7 @@ void restart_quickly(NcMod& drive) {
     WaitDriveSynchron(drive, kQuickRestartSynchronTimeoutMs);
     if (!WaitNcSysParEnable(drive, nc_ticks()) || !BootCycPar_ReadParTestCycComm(drive)) return;
     KrxHwInfo_NcMod(drive);
-    enter_operation(drive);
+    (void)enter_operation(drive);
 }
 
 }  // namespace
@@ -324,9 +342,10 @@ void BasisInitEpilogue(nc_list& manager, BasisInitState request) {
             acyc_abandon(drive);
         }
         if (request != BasisInitState::FirstStart && boot.prologue != DriveBoot::Prologue::Excluded) {
+            // One that has stopped since is published with the start-up's errors, and is started on its own.
             if (std::exchange(boot.restore, false)) {
                 boot.skip = false;
-                enter_operation(drive);
+                (void)enter_operation(drive);
             }
             drive.reinit.state = TcNetInitState::AwaitCommands;
             drive.reinit.handshake = DriveReinit::Handshake::Idle;

@@ -39,6 +39,20 @@ protected:
         plant.await([&] { return running(); }, limit);
     }
 
+    /// Runs until the drive is back with its system running, and fails where it is shown running before that.
+    void expect_back_with_its_system(uint8_t node, sim::Duration limit) {
+        bool shown_too_early = false;
+        const bool back = plant.run_until(
+            [&] {
+                const bool system = plant.drive(node).state() == sim::ServoDrive::State::System;
+                shown_too_early = shown_too_early || (running(node) && !system);
+                return running(node) && system;
+            },
+            limit);
+        EXPECT_TRUE(back);
+        EXPECT_FALSE(shown_too_early);
+    }
+
     std::vector<uint16_t> traced_states() {
         std::vector<uint16_t> states;
         for (const TraceRecord& record : net_trace(65463)) states.push_back(record.word());
@@ -369,6 +383,67 @@ TEST_F(Reinitialisation, TheSameRequestIsRefusedWhileItRunsAndTakenAgainOnceItHa
     EXPECT_EQ(plant.drive(1).requests_for(1050).size(), 2U);
     EXPECT_THAT(errors_of(axis(2)), IsEmpty());
 }
+
+// A restart that keeps the running drives running must not count among them one that has just been switched off and
+// on, whether the manager has noticed the loss before the request or not.
+class SwitchedOffAsARestartBegins : public Reinitialisation, public testing::WithParamInterface<sim::Duration> {};
+
+TEST_P(SwitchedOffAsARestartBegins, AndIsBootedByIt) {
+    boot_and_use();
+    plant.drive(1).power_cycle();
+    plant.run_for(GetParam());
+    const motion::ManagerObject all = library().manager_object().value();
+    ASSERT_EQ(all.action(NcSubject::Network, NcAction::Init), NcIfResult::Ok);
+    ASSERT_TRUE(plant.run_until([&] { return all->startup.done != 0; }, 60s));
+
+    EXPECT_TRUE(plant.run_until([&] { return running(1) && running(2); }, 10s));
+    EXPECT_EQ(plant.drive(1).state(), sim::ServoDrive::State::System);
+    EXPECT_THAT(plant.drive(2).requests_for(1050), IsEmpty());
+    const motion::Axis used = use_axis(1);
+    uint32_t value = 0;
+    ASSERT_EQ(used.read_parameter(krx::DrvParId{1704}, &value), NcIfResult::Ok);
+    EXPECT_TRUE(plant.run_until([&] { return used.service_ended(); }, 1s));
+    EXPECT_EQ(used->service.result, 1704);
+}
+
+TEST_F(Reinitialisation, ARestartOfTheStoppedDrivesLetsGoADriveThatWasSwitchedOffWhileItRan) {
+    boot_and_use();
+    plant.drive(2).power_cycle();
+    plant.await([&] { return !running(2); }, 100ms);
+    const motion::ManagerObject all = library().manager_object().value();
+    ASSERT_EQ(all.action(NcSubject::Network, NcAction::Init), NcIfResult::Ok);
+    // The first drive keeps running, and is switched off and on once its boot state has been read.
+    plant.await([&] { return axis(2).network.phase >= krx::NetPhase::ChangingToSystem; }, 10s);
+    plant.drive(1).power_cycle();
+
+    plant.await([&] { return all->startup.done != 0; }, 60s);
+    expect_back_with_its_system(1, 15s);
+    EXPECT_TRUE(running(2));
+}
+
+// Without the supervision of live signs, only the start-up itself can notice.
+TEST_F(Reinitialisation, StartsADriveAgainThatWasSwitchedOffOnItsLastSteps) {
+    plant.project.manager().with("NcManCtrl", "0x100");
+    boot_and_use();
+    ASSERT_EQ(use_axis(1).action(NcSubject::Network, NcAction::ResetAndInit), NcIfResult::Ok);
+    plant.await([&] { return axis(1).network.phase == krx::NetPhase::HardwareInfo; }, 10s);
+    plant.drive(1).power_cycle();
+
+    expect_back_with_its_system(1, 30s);
+    EXPECT_THAT(errors_of(axis(1)), Contains(32017));
+}
+
+TEST_F(Reinitialisation, DoesNotLeaveARunningDriveAsItIsIfItWasSwitchedOffAsTheRequestCame) {
+    plant.project.manager().with("NcManCtrl", "0x100");
+    boot_and_use();
+    plant.drive(1).power_cycle();
+    ASSERT_EQ(use_axis(1).action(NcSubject::Network, NcAction::Init), NcIfResult::Ok);
+
+    expect_back_with_its_system(1, 30s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Restart, SwitchedOffAsARestartBegins, testing::Values(0ms, 5ms),
+                         [](const auto& param) { return param.index == 0 ? "AtOnce" : "5msBefore"; });
 
 }  // namespace
 }  // namespace test
