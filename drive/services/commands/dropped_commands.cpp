@@ -78,55 +78,63 @@ void forget_sent_factors(NcObj& object) {
     object.work.factors.sent = FactorWatch::kUnknown;
 }
 
+/// A switch on or off of the controller that the drive's status already shows has ended for its caller, who watches
+/// that status; the drive may merely not have answered yet. A raw command to the controller shows nothing there.
+bool switch_shown(const NcObj& object) {
+    const auto action = NcAction{object.command.parameter};
+    const bool on = object.axis().controller.on != 0;
+    return (action == NcAction::SwitchOn && on) || (action == NcAction::SwitchOff && !on);
+}
+
 void enter_carried_error(NcObj& object) {
     static_cast<void>(cmd_action_error(*object.drive, object));
 }
 
 // clang-format off
 constexpr DroppedCommand kDroppedCommands[] = {
-    {None,                      NoCommand,      nullptr},
-    {InitLimits,                ErrorEntered,   fail_init},
-    {InitController,            ErrorEntered,   fail_init},
-    {InitEncoderInterface,      ErrorEntered,   fail_init},
-    {InitDigitalInputs,         ErrorEntered,   fail_init},
-    {InitBasisMovements,        ErrorEntered,   fail_init},
-    {InitStopConfiguration,     ErrorEntered,   fail_init},
-    {InitHoming,                ErrorEntered,   fail_init},
-    {InitSimulation,            ErrorEntered,   fail_simulation},
-    {SwitchSimulation,          ErrorEntered,   fail_init},
-    {SwitchController,          ErrorEntered,   nullptr},
-    {WriteInputs,               ErrorEntered,   nullptr},
-    {WriteFactors,              AskedAgain,     forget_sent_factors},
-    {WriteMoveOption,           ErrorEntered,   fail_init},
-    {WriteMessageCommand,       FailureBytes,   fail_message_command},
-    {ReadDriveError,            AskedAgain,     nullptr},  // While the drive announces its error.
-    {Homing,                    ErrorEntered,   take_movement_back},
-    {Move,                      ErrorEntered,   take_movement_back},
-    {Service,                   FailureBytes,   fail_service},
-    {ServiceText,               FailureBytes,   fail_service},
-    {GlobalInit,                FailureBytes,   fail_global_init},
-    {ReadHomingStatus,          AskedAgain,     nullptr},  // `NcObj::report_dropped` has the results read again.
-    {ActionError,               ErrorCarried,   enter_carried_error},
-    {InitParameterSequence,     FailureBytes,   nullptr},  // `NcObj::report_dropped`, which also ends its watch.
-    {WriteParameterList,        FailureBytes,   fail_parameter_list},
-    {GlobalSave,                FailureBytes,   fail_init_parameters},
-    {ReadParameterList,         FailureBytes,   fail_parameter_list},
-    {InitControllerAndSwitchOn, ErrorEntered,   fail_init},
-    {Setup,                     FailureBytes,   end_dropped_setup},
-    {SaveSetup,                 FailureBytes,   end_dropped_setup_save},
-    {ReadIdentificationState,   AskedAgain,     nullptr},  // While the set-up runs.
-    {Couple,                    FailureBytes,   fail_request<NcCouplingRequest>},
-    {BroadcastDataPoint,        FailureBytes,   fail_request<NcBroadcastRequest>},
-    {WriteSetupCommand,         ErrorEntered,   nullptr},
-    {TraceStart,                AwaitedInstead, nullptr},
-    {TraceStop,                 AwaitedInstead, nullptr},
-    {TraceUpload,               AwaitedInstead, nullptr},
-    {TraceDataUpload,           AwaitedInstead, nullptr},
-    {TraceError,                AwaitedInstead, nullptr},
-    {TraceReadStatus,           AwaitedInstead, nullptr},
-    {TraceSave,                 AwaitedInstead, nullptr},
-    {TraceLoadConfiguration,    AwaitedInstead, nullptr},
-    {TraceSaveConfiguration,    AwaitedInstead, nullptr},
+    {None,                      NoCommand,        nullptr},
+    {InitLimits,                ErrorEntered,     fail_init},
+    {InitController,            ErrorEntered,     fail_init},
+    {InitEncoderInterface,      ErrorEntered,     fail_init},
+    {InitDigitalInputs,         ErrorEntered,     fail_init},
+    {InitBasisMovements,        ErrorEntered,     fail_init},
+    {InitStopConfiguration,     ErrorEntered,     fail_init},
+    {InitHoming,                ErrorEntered,     fail_init},
+    {InitSimulation,            ErrorEntered,     fail_simulation},
+    {SwitchSimulation,          ErrorEntered,     fail_init},
+    {SwitchController,          ErrorUnlessShown, nullptr},
+    {WriteInputs,               ErrorEntered,     nullptr},
+    {WriteFactors,              AskedAgain,       forget_sent_factors},
+    {WriteMoveOption,           ErrorEntered,     fail_init},
+    {WriteMessageCommand,       FailureBytes,     fail_message_command},
+    {ReadDriveError,            AskedAgain,       nullptr},  // While the drive announces its error.
+    {Homing,                    ErrorEntered,     take_movement_back},
+    {Move,                      ErrorEntered,     take_movement_back},
+    {Service,                   FailureBytes,     fail_service},
+    {ServiceText,               FailureBytes,     fail_service},
+    {GlobalInit,                FailureBytes,     fail_global_init},
+    {ReadHomingStatus,          AskedAgain,       nullptr},  // `NcObj::report_dropped` has the results read again.
+    {ActionError,               ErrorCarried,     enter_carried_error},
+    {InitParameterSequence,     FailureBytes,     nullptr},  // `NcObj::report_dropped`, which also ends its watch.
+    {WriteParameterList,        FailureBytes,     fail_parameter_list},
+    {GlobalSave,                FailureBytes,     fail_init_parameters},
+    {ReadParameterList,         FailureBytes,     fail_parameter_list},
+    {InitControllerAndSwitchOn, ErrorEntered,     fail_init},
+    {Setup,                     FailureBytes,     end_dropped_setup},
+    {SaveSetup,                 FailureBytes,     end_dropped_setup_save},
+    {ReadIdentificationState,   AskedAgain,       nullptr},  // While the set-up runs.
+    {Couple,                    FailureBytes,     fail_request<NcCouplingRequest>},
+    {BroadcastDataPoint,        FailureBytes,     fail_request<NcBroadcastRequest>},
+    {WriteSetupCommand,         ErrorEntered,     nullptr},
+    {TraceStart,                AwaitedInstead,   nullptr},
+    {TraceStop,                 AwaitedInstead,   nullptr},
+    {TraceUpload,               AwaitedInstead,   nullptr},
+    {TraceDataUpload,           AwaitedInstead,   nullptr},
+    {TraceError,                AwaitedInstead,   nullptr},
+    {TraceReadStatus,           AwaitedInstead,   nullptr},
+    {TraceSave,                 AwaitedInstead,   nullptr},
+    {TraceLoadConfiguration,    AwaitedInstead,   nullptr},
+    {TraceSaveConfiguration,    AwaitedInstead,   nullptr},
 };
 // clang-format on
 
@@ -140,7 +148,7 @@ void end_dropped_command(NcObj& object) {
     const auto row = std::ranges::find(kDroppedCommands, object.command.code, &DroppedCommand::code);
     // Only axes and virtual axes have their commands dropped.
     if (row == std::end(kDroppedCommands) || !object.has_axis_struct()) return;
-    if (row->end == ErrorEntered) enter_no_answer(object);
+    if (row->end == ErrorEntered || (row->end == ErrorUnlessShown && !switch_shown(object))) enter_no_answer(object);
     if (row->report != nullptr) row->report(object);
 }
 

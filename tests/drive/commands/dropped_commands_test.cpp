@@ -247,6 +247,24 @@ TEST(DroppedCommands, SingleWritesEndWithAnErrorAndTheirInitReport) {
     }
 }
 
+// The caller of a switch watches the drive's status: once that shows the switch, the command has ended for it, even
+// while the manager still waits for the drive's answer.
+TEST(DroppedCommands, ASwitchThatTheAxisAlreadyShowsEndsWithoutAnError) {
+    constexpr uint16_t kControllerCommand = 93;
+    DroppedRig rig;
+    rig.run(4, 512);
+    rig.drive().faults.delay(kControllerCommand, 20);
+    ASSERT_EQ(rig.start(105, 258), NcIfResult::Ok);
+    rig.await_end([&] { return rig.object->controller.on != 0; });
+    rig.restart();
+
+    rig.await_return();
+    EXPECT_THAT(errors_of(*rig.object), IsEmpty());
+    rig.run(105, 258);
+    EXPECT_EQ(rig.object->controller.on, 1);
+    EXPECT_THAT(errors_of(*rig.object), IsEmpty());
+}
+
 TEST(DroppedCommands, AHaltThatARestartDropsIsCarriedOutOnceTheDriveIsBack) {
     const struct {
         bool is_virtual;
