@@ -64,8 +64,10 @@ constexpr float kSpeed = 5000;
 constexpr float kSamplingTime = 0.001F;
 constexpr float kMultiAxisRecordingTime = 0.02F;
 
-/// The walk through every slot and claim of the drives costs far more than a step of the controller, which
-/// takes several steps a millisecond: a wait for the manager's longest time-outs looks for claims at this pace.
+/// The controller takes several steps a millisecond, and the manager's longest time-outs last most of a minute: a wait
+/// for them looks at the jobs in a motion library's cycle, and at the slots and claims of the drives, which cost far
+/// more to walk through, at a slower pace.
+constexpr sim::Duration kJobsPoll = 1ms;
 constexpr sim::Duration kClaimsPoll = 10ms;
 
 /// A drive that has been switched off and on is started again in about six seconds.
@@ -332,7 +334,7 @@ private:
     using Note = std::function<void(uint8_t node, std::string_view what, int detail)>;
     void find_claims(const Note& note);
     bool settled();
-    /// Runs until `settled` holds, watching the jobs, and looks for claims once in `kClaimsPoll`.
+    /// Runs until `settled` holds, watching the jobs.
     bool settles_within(sim::Duration limit);
     std::string what_is_claimed();
     /// Has every axis take an action, trying again while the manager is busy.
@@ -680,14 +682,13 @@ bool Day::settled() {
 
 bool Day::settles_within(sim::Duration limit) {
     sim::Duration next_look{};
-    const bool held = jobs_.run_until(
+    return jobs_.poll_until(
         [&] {
             if (rig_.plant.now() < next_look) return false;
             next_look = rig_.plant.now() + kClaimsPoll;
             return settled();
         },
-        limit);
-    return held || (!testing::Test::HasFailure() && settled());
+        limit, kJobsPoll);
 }
 
 std::string Day::what_is_claimed() {

@@ -79,4 +79,21 @@ bool Jobs::run_until(const sim::Controller::Condition& condition, sim::Duration 
     return held && !overdue_;
 }
 
+bool Jobs::poll_until(const sim::Controller::Condition& condition, sim::Duration limit, sim::Duration step) {
+    const sim::Duration deadline = controller_.now() + limit;
+    while (all_in_time()) {
+        if (condition()) return true;
+        const sim::Duration now = controller_.now();
+        if (now >= deadline) return false;
+        // The first moment at which an open job is overdue is one step of the clock beyond its limit.
+        sim::Duration next = std::min(deadline, now + step);
+        for (const Watched& open : open_) {
+            const sim::Duration overdue = open.job.started + open.job.limit + sim::Duration{1};
+            if (overdue > now) next = std::min(next, overdue);
+        }
+        controller_.run_for(next - now);
+    }
+    return false;
+}
+
 }  // namespace soak
