@@ -682,13 +682,15 @@ bool Day::settled() {
 
 bool Day::settles_within(sim::Duration limit) {
     sim::Duration next_look{};
-    return jobs_.poll_until(
+    const bool held = jobs_.poll_until(
         [&] {
             if (rig_.plant.now() < next_look) return false;
             next_look = rig_.plant.now() + kClaimsPoll;
             return settled();
         },
         limit, kJobsPoll);
+    // The claims may have gone since the last look.
+    return held || (!testing::Test::HasFailure() && settled());
 }
 
 std::string Day::what_is_claimed() {
