@@ -346,8 +346,11 @@ private:
     bool do_again(const Work& work);
 
     /// A job of the idle task may wait there for the re-initialisations that the faults have caused: each drive may
-    /// be started again before it.
-    sim::Duration idle_queue() const { return plan_.drives * kDriveRestart; }
+    /// be started again before it, and the drive lost for good is waited for as long as a start-up waits for it.
+    sim::Duration idle_queue() const {
+        if (!plan_.loses_a_drive) return plan_.drives * kDriveRestart;
+        return (plan_.drives - 1) * kDriveRestart + kWaitForALostDrive;
+    }
 
     const Plan plan_;
     std::mt19937 random_;
@@ -703,8 +706,13 @@ std::string Day::what_is_claimed() {
 
 void Day::expect_all_back() {
     if (testing::Test::HasFailure()) return;
-    if (!settles_within(60s)) {
-        if (!testing::Test::HasFailure()) ADD_FAILURE() << "A minute after the faults: " << what_is_claimed();
+    // A job may keep its claims up to its limit, which on a day of a lost drive may be more than a minute away.
+    const sim::Duration wait =
+        std::max<sim::Duration>(60s, jobs_.last_limit() - rig_.plant.now() + soak::limits::kMargin);
+    if (!settles_within(wait)) {
+        if (!testing::Test::HasFailure()) {
+            ADD_FAILURE() << "A minute after the faults and past every job's limit: " << what_is_claimed();
+        }
         return;
     }
     // Each job that is still open ends within its limit, or is named.

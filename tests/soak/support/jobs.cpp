@@ -59,10 +59,14 @@ bool Jobs::run_for(sim::Duration time) {
     return !controller_.run_until([&] { return !all_in_time(); }, time) && all_in_time();
 }
 
+sim::Duration Jobs::last_limit() const {
+    sim::Duration last{};
+    for (const Watched& open : open_) last = std::max(last, open.job.started + open.job.limit);
+    return last;
+}
+
 void Jobs::await_all() {
-    sim::Duration longest{};
-    for (const Watched& open : open_) longest = std::max(longest, open.job.started + open.job.limit);
-    const sim::Duration left = longest - controller_.now();
+    const sim::Duration left = last_limit() - controller_.now();
     (void)controller_.run_until([&] { return !all_in_time() || open_.empty(); }, left + std::chrono::milliseconds(1));
     (void)all_in_time();
 }

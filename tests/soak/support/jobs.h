@@ -49,6 +49,9 @@ public:
     /// Runs until every job has ended, each within its limit, or one has not.
     void await_all();
 
+    /// When the last of the open jobs reaches its limit; zero without open jobs.
+    sim::Duration last_limit() const;
+
     /// Of those not yet seen to end.
     size_t open() const { return open_.size(); }
     /// How many have been seen to end.
