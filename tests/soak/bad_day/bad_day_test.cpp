@@ -1,9 +1,10 @@
 // A bad day in the plant: eight drives take random actions, transfers, recordings and restarts of the network or of
-// single drives while telegrams are lost and late and drives are unplugged and switched off; on some days one drive is
-// lost for good. Every job that the day starts must end within its limit, as its caller sees it: by the bytes of the
-// application structure that tell of its end or its failure, or by an error that its object shows. Once the faults
-// stop, every drive but the lost one must run again and nothing may stay claimed; then all the day's work runs once
-// more, one job after the other, and each must give what it gives on a good day; last, every axis must home and move.
+// single drives while telegrams are lost and late and drives are unplugged and switched off. On a day of the second
+// kind one of three drives is lost for good while the same goes on. Every job that the day starts must end within its
+// limit, as its caller sees it: by the bytes of the application structure that tell of its end or its failure, or by an
+// error that its object shows. Once the faults stop, every drive but the lost one must run again and nothing may stay
+// claimed; then all the day's work runs once more, one job after the other, and each must give what it gives on a good
+// day; last, every axis must home and move.
 //
 // The case number seeds both the stand-in's interleaving and the choice of what happens.
 #include <algorithm>
@@ -29,6 +30,7 @@ namespace {
 using krx::NcIfResult;
 using krx::NetPhase;
 
+/// The most drives that a day has.
 constexpr uint8_t kDrives = 8;
 constexpr size_t kSteps = 30;
 constexpr const char* kDevice = "DATA";
@@ -62,15 +64,20 @@ constexpr float kSpeed = 5000;
 constexpr float kSamplingTime = 0.001F;
 constexpr float kMultiAxisRecordingTime = 0.02F;
 
+/// The controller takes several steps a millisecond, and the manager's longest time-outs last most of a minute: a wait
+/// for them looks at the jobs in a motion library's cycle, and at the slots and claims of the drives, which cost far
+/// more to walk through, at a slower pace.
+constexpr sim::Duration kJobsPoll = 1ms;
+constexpr sim::Duration kClaimsPoll = 10ms;
+
 /// A drive that has been switched off and on is started again in about six seconds.
 constexpr sim::Duration kDriveRestart = 15s;
 
+/// How long a start-up waits for a drive that does not come back on the network, such as one lost for good.
+constexpr sim::Duration kWaitForALostDrive = 45s;
+
 /// The actions that restart a drive or the network: quickly where the drive allows it, or from its first step.
 constexpr std::array<uint16_t, 2> kRestarts{512, 832};
-
-/// A job of the idle task may wait there for the re-initialisations that the faults have caused: each of the eight
-/// drives may be started again before it.
-constexpr sim::Duration kIdleQueue = kDrives * kDriveRestart;
 
 /// A simulated drive homes in 20 ms; this is fifty times as long.
 constexpr sim::Duration kHomingMotion = 1s;
@@ -80,6 +87,17 @@ sim::Duration travel(int64_t distance) {
     return std::chrono::duration_cast<sim::Duration>(
         2 * std::chrono::duration<float>(static_cast<float>(std::abs(distance)) / kSpeed));
 }
+
+/// The kinds of day.
+struct Plan {
+    uint8_t drives;
+    bool loses_a_drive;  ///< For good, at a random step.
+};
+
+constexpr Plan kEveryDay{.drives = kDrives, .loses_a_drive = false};
+/// Jobs on a lost drive end only at the manager's longest time-outs, for which a day with fewer drives waits at less
+/// cost.
+constexpr Plan kDayOfALostDrive{.drives = 3, .loses_a_drive = true};
 
 /// What belongs to one drive's axis while the day lasts. The manager keeps pointers into it.
 struct AxisStore {
@@ -92,7 +110,7 @@ struct AxisStore {
 
 class Day {
 public:
-    explicit Day(uint32_t seed) : random_(seed), rig_(config_of(seed)), jobs_(rig_.plant) {}
+    Day(uint32_t seed, Plan plan) : plan_(plan), random_(seed), rig_(config_of(seed)), jobs_(rig_.plant) {}
 
     ~Day() { rig_.plant.power_off(); }
 
@@ -154,11 +172,11 @@ private:
     const motion::Axis& axis(uint8_t node) const { return axes_.at(node - 1); }
     const krx::NcObj& object(uint8_t node) const { return *axis(node).handle()->object; }
     const krx::NcMod& drive_record(uint8_t node) const { return *object(node).drive; }
-    motion::DriveModule drive_module(uint8_t node) const { return rig_.library().drive_module({.node = node}).value(); }
-    motion::Trace trace() const { return rig_.library().trace().value(); }
-    motion::ManagerObject manager_object() const { return rig_.library().manager_object().value(); }
+    motion::DriveModule drive_module(uint8_t node) const { return modules_.at(node - 1); }
+    motion::Trace trace() const { return trace_.value(); }
+    motion::ManagerObject manager_object() const { return manager_object_.value(); }
     sim::Files& files() { return rig_.plant.service<sim::Files>(); }
-    uint8_t any_node() { return static_cast<uint8_t>(between(1, kDrives)); }
+    uint8_t any_node() { return static_cast<uint8_t>(between(1, plan_.drives)); }
     std::string on(const Work& work) const {
         return std::string(work.kind->name) + " on drive " + std::to_string(work.node);
     }
@@ -241,9 +259,7 @@ private:
         });
     }
     bool drive_restart_ended(const Work& work) { return axis(work.node)->network.initialised != 0 || failed(work); }
-    bool network_restart_ended(const Work& work) {
-        return rig_.plant.manager_status().startup.done != 0 || failed(work);
-    }
+    bool network_restart_ended(const Work& work) { return manager_object()->startup.done != 0 || failed(work); }
 
     // Their limits.
     sim::Duration global_init(const Work& work) { return command(work, soak::limits::kGlobalInit); }
@@ -258,30 +274,33 @@ private:
         return soak::limits::command(drive_record(work.node), requests);
     }
     sim::Duration block_transfer(const Work& work) {
-        return kIdleQueue +
+        return idle_queue() +
                soak::limits::block_requests(kBlockSize) * soak::limits::acyclic_request(drive_record(work.node)) +
                soak::limits::kMargin;
     }
     sim::Duration multi_axis_trace(const Work& work) {
-        return kIdleQueue + soak::limits::recording(kMultiAxisRecordingTime, kSamplingTime) +
+        return idle_queue() + soak::limits::recording(kMultiAxisRecordingTime, kSamplingTime) +
                3 * soak::limits::kTraceRequestsPerDrive * soak::limits::acyclic_request(drive_record(work.node)) +
                soak::limits::kMargin;
     }
     sim::Duration drive_trace(const Work& work) {
-        return kIdleQueue + soak::limits::recording(0.001F * static_cast<float>(work.value), kSamplingTime) +
+        return idle_queue() + soak::limits::recording(0.001F * static_cast<float>(work.value), kSamplingTime) +
                soak::limits::kTraceRequestsPerDrive * soak::limits::acyclic_request(drive_record(work.node)) +
                soak::limits::kMargin;
     }
     /// The download of the sequence in the idle task, and the drive's working through it.
     sim::Duration sequence(const Work& work) {
         const size_t bytes = static_cast<size_t>(work.value) * sizeof(krx::NcParValueRecord);
-        return kIdleQueue +
+        return idle_queue() +
                soak::limits::block_requests(bytes) * soak::limits::acyclic_request(drive_record(work.node)) +
                work.value * std::chrono::microseconds(drive_record(work.node).timing.cycle) + soak::limits::kMargin;
     }
     /// The restart waits for the commands that run on the drive to end, and then starts it again.
     sim::Duration drive_restart(const Work& work) { return command(work, soak::limits::kGlobalInit) + kDriveRestart; }
-    sim::Duration network_restart(const Work& /*work*/) { return kIdleQueue; }
+    /// A restart of the network waits in the idle task's queue, and its start-up for the drive lost for good.
+    sim::Duration network_restart(const Work& /*work*/) {
+        return idle_queue() + (plan_.loses_a_drive ? kWaitForALostDrive : 0s) + soak::limits::kMargin;
+    }
 
     // What a good day gives.
     std::string initialised(const Work& work);
@@ -315,6 +334,8 @@ private:
     using Note = std::function<void(uint8_t node, std::string_view what, int detail)>;
     void find_claims(const Note& note);
     bool settled();
+    /// Runs until `settled` holds, watching the jobs.
+    bool settles_within(sim::Duration limit);
     std::string what_is_claimed();
     /// Has every axis take an action, trying again while the manager is busy.
     void have_each_axis(std::string_view what, const std::function<NcIfResult(const motion::Axis&)>& action);
@@ -324,11 +345,24 @@ private:
     /// Starts the work again until the manager takes it, and waits for its end; false after a failure.
     bool do_again(const Work& work);
 
+    /// A job of the idle task may wait there for the re-initialisations that the faults have caused: each drive may
+    /// be started again before it, and the drive lost for good is waited for as long as a start-up waits for it.
+    sim::Duration idle_queue() const {
+        if (!plan_.loses_a_drive) return plan_.drives * kDriveRestart;
+        return (plan_.drives - 1) * kDriveRestart + kWaitForALostDrive;
+    }
+
+    const Plan plan_;
     std::mt19937 random_;
     std::array<AxisStore, kDrives> stores_{};
     DriveRig rig_;  ///< After the stores, so that it goes first.
     soak::Jobs jobs_;
+    // The day's objects, which it allocates once, as a motion library does: the watch of its jobs reads them at every
+    // step of the controller.
     std::vector<motion::Axis> axes_;
+    std::vector<motion::DriveModule> modules_;
+    std::optional<motion::Trace> trace_;
+    std::optional<motion::ManagerObject> manager_object_;
     std::array<std::optional<sim::Duration>, kDrives> plug_in_at_{};
     std::deque<Work> work_;  ///< That the day has started, in its order.
     sim::Blob block_;
@@ -365,17 +399,20 @@ const Day::Kind& Day::kind(std::string_view name) {
 }
 
 void Day::begin() {
-    lose_at_step_ = between(0, 2 * kSteps - 1);
+    lose_at_step_ = plan_.loses_a_drive ? between(0, kSteps - 1) : kSteps;
     files().add_device(kDevice);
-    rig_.plant.boot({.drives = kDrives});
+    rig_.plant.boot({.drives = plan_.drives});
     block_.resize(kBlockSize);
     for (size_t at = 0; at < block_.size(); ++at) block_[at] = static_cast<uint8_t>(at * 7 + at / 251);
-    for (uint8_t node = 1; node <= kDrives; ++node) {
+    for (uint8_t node = 1; node <= plan_.drives; ++node) {
         drive(node).stop_logging();
         drive(node).parameters().set_bytes(kUserBlock, block_, sim::ParameterStore::Index{3, 4});
         files().write(kDevice, "block" + std::to_string(node), std::string(block_.begin(), block_.end()));
         axes_.push_back(rig_.use_axis(node));
+        modules_.push_back(rig_.library().drive_module({.node = node}).value());
     }
+    trace_ = rig_.library().trace().value();
+    manager_object_ = rig_.library().manager_object().value();
 }
 
 Day::Work Day::choose(const Kind& kind, uint8_t node) {
@@ -414,7 +451,7 @@ void Day::acknowledge_all() {
     const auto acknowledge = [&](const motion::Object& object, const krx::NcMsgBlock& message) {
         acknowledged_[&message] += static_cast<uint32_t>(object.take_errors().size());
     };
-    for (uint8_t node = 1; node <= kDrives; ++node) {
+    for (uint8_t node = 1; node <= plan_.drives; ++node) {
         acknowledge(axis(node), axis(node)->message);
         const motion::DriveModule module = drive_module(node);
         acknowledge(module, module->message);
@@ -528,7 +565,7 @@ void Day::lose_for_good(uint8_t node) {
 }
 
 void Day::plug_in_those_due() {
-    for (uint8_t node = 1; node <= kDrives; ++node) {
+    for (uint8_t node = 1; node <= plan_.drives; ++node) {
         std::optional<sim::Duration>& due = plug_in_at_[node - 1];
         if (due && *due <= rig_.plant.now() && !lost(node)) {
             drive(node).plug_in();
@@ -582,7 +619,7 @@ void Day::disturb() {
 }
 
 void Day::end_the_faults() {
-    for (uint8_t node = 1; node <= kDrives; ++node) {
+    for (uint8_t node = 1; node <= plan_.drives; ++node) {
         if (lost(node)) continue;
         drive(node).faults.clear();
         drive(node).plug_in();
@@ -599,7 +636,7 @@ void Day::find_claims(const Note& note) {
         if (object.command.busy != 0) note(node, "command slot of object type", int(object.type));
         if (object.hprio.busy != 0) note(node, "high-priority slot of object type", int(object.type));
     };
-    for (uint8_t node = 1; node <= kDrives; ++node) {
+    for (uint8_t node = 1; node <= plan_.drives; ++node) {
         krx::NcMod& drive = rig_.drive_record(node);
         // The drive that is lost for good is never started again, but nothing may stay claimed for its objects.
         if (!lost(node) && (drive.phase.coarse != NetPhase::Running || drive.phase.detailed != NetPhase::Running ||
@@ -646,6 +683,19 @@ bool Day::settled() {
     return !any;
 }
 
+bool Day::settles_within(sim::Duration limit) {
+    sim::Duration next_look{};
+    const bool held = jobs_.poll_until(
+        [&] {
+            if (rig_.plant.now() < next_look) return false;
+            next_look = rig_.plant.now() + kClaimsPoll;
+            return settled();
+        },
+        limit, kJobsPoll);
+    // The claims may have gone since the last look.
+    return held || (!testing::Test::HasFailure() && settled());
+}
+
 std::string Day::what_is_claimed() {
     std::ostringstream claims;
     find_claims([&](uint8_t node, std::string_view what, int detail) {
@@ -656,8 +706,13 @@ std::string Day::what_is_claimed() {
 
 void Day::expect_all_back() {
     if (testing::Test::HasFailure()) return;
-    if (!jobs_.run_until([&] { return settled(); }, 60s)) {
-        if (!testing::Test::HasFailure()) ADD_FAILURE() << "A minute after the faults: " << what_is_claimed();
+    // A job may keep its claims up to its limit, which on a day of a lost drive may be more than a minute away.
+    const sim::Duration wait =
+        std::max<sim::Duration>(60s, jobs_.last_limit() - rig_.plant.now() + soak::limits::kMargin);
+    if (!settles_within(wait)) {
+        if (!testing::Test::HasFailure()) {
+            ADD_FAILURE() << "A minute after the faults and past every job's limit: " << what_is_claimed();
+        }
         return;
     }
     // Each job that is still open ends within its limit, or is named.
@@ -676,7 +731,7 @@ void Day::expect_nothing_claimed() {
 void Day::make_ready() {
     for (const motion::Axis& each : axes_) (void)each.take_errors();
     // A drive loses the block on a power cycle or a download that breaks off.
-    for (uint8_t node = 1; node <= kDrives; ++node) {
+    for (uint8_t node = 1; node <= plan_.drives; ++node) {
         drive(node).parameters().set_bytes(kUserBlock, block_, sim::ParameterStore::Index{3, 4});
     }
     const struct {
@@ -877,19 +932,19 @@ std::string Day::network_restarted(const Work& /*work*/) {
     // The axes show that their drives run in the cycles after the start-up's end.
     (void)jobs_.run_until(
         [&] {
-            for (uint8_t node = 1; node <= kDrives; ++node) {
+            for (uint8_t node = 1; node <= plan_.drives; ++node) {
                 if (!lost(node) && axis(node)->network.initialised == 0) return false;
             }
             return true;
         },
         soak::limits::kMargin);
     std::string differs = errors_in(manager_object());
-    for (uint8_t node = 1; node <= kDrives; ++node) {
+    for (uint8_t node = 1; node <= plan_.drives; ++node) {
         if (lost(node)) continue;
         if (axis(node)->network.initialised == 0) differs += "drive " + std::to_string(node) + " not started; ";
         differs += errors_in(axis(node));
     }
-    for (uint8_t node = 1; node <= kDrives && differs.empty(); ++node) {
+    for (uint8_t node = 1; node <= plan_.drives && differs.empty(); ++node) {
         if (!lost(node)) differs = ready_again(node);
     }
     return differs;
@@ -936,7 +991,7 @@ void Day::expect_every_axis_homes_and_moves() {
     for (const motion::Axis& each : axes_) (void)each.take_errors();
     std::array<int32_t, kDrives> homes{};
     std::array<int32_t, kDrives> targets{};
-    for (size_t i = 0; i < kDrives; ++i) {
+    for (size_t i = 0; i < plan_.drives; ++i) {
         homes[i] = static_cast<int32_t>(between(0, 200)) - 100;
         targets[i] = static_cast<int32_t>(between(0, 6000)) - 3000;
     }
@@ -971,9 +1026,10 @@ void Day::expect_every_axis_homes_and_moves() {
     }
 }
 
-TEST(BadDay, EveryJobEndsAndAllWorkIsDoneAgainAsOnAGoodDay) {
-    soak::for_each_case({.short_run = 8, .long_run = 240}, [](uint32_t seed) {
-        Day day(seed);
+/// Has the day run its course on every case; the first failure ends it.
+void live_through(Plan plan, soak::ByRun days) {
+    soak::for_each_case(days, [plan](uint32_t seed) {
+        Day day(seed, plan);
         day.begin();
         day.disturb();
         day.end_the_faults();
@@ -987,8 +1043,16 @@ TEST(BadDay, EveryJobEndsAndAllWorkIsDoneAgainAsOnAGoodDay) {
         if (testing::Test::HasFailure()) return;
         day.expect_nothing_claimed();
         day.tally_switches();
-        soak::tally("days");
+        soak::tally(plan.loses_a_drive ? "days with a drive lost for good" : "days");
     });
+}
+
+TEST(BadDay, EveryJobEndsAndAllWorkIsDoneAgainAsOnAGoodDay) {
+    live_through(kEveryDay, {.short_run = 8, .long_run = 240});
+}
+
+TEST(BadDay, EveryJobEndsAndTheOthersWorkOnWhenADriveIsLostForGood) {
+    live_through(kDayOfALostDrive, {.short_run = 8, .long_run = 120});
 }
 
 }  // namespace

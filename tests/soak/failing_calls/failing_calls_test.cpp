@@ -184,13 +184,13 @@ Ending fail_call(const Row& row, uint32_t nth) {
 
 /// For a run that may end while a library is being mapped, which leaves it mapped for good.
 Ending fail_call_in_a_child(const Row& row, uint32_t nth) {
-    constexpr unsigned kSecondsPerCase = 100;  // Before the frame's own limit ends the parent.
-    static_cast<void>(baseline(row));          // Made once, in the parent.
+    static_cast<void>(baseline(row));  // Made once, in the parent.
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child < 0) throw std::system_error(errno, std::generic_category(), "fork");
     if (child == 0) {
-        alarm(kSecondsPerCase);
+        // The parent's watch counts only its own processor time, which its wait hardly uses.
+        soak::watch_the_case();
         const Ending ending = fail_call(row, nth);
         std::fflush(nullptr);
         _exit(static_cast<int>(testing::Test::HasFailure() ? Ending::FailsTheCheck : ending));

@@ -59,10 +59,14 @@ bool Jobs::run_for(sim::Duration time) {
     return !controller_.run_until([&] { return !all_in_time(); }, time) && all_in_time();
 }
 
+sim::Duration Jobs::last_limit() const {
+    sim::Duration last{};
+    for (const Watched& open : open_) last = std::max(last, open.job.started + open.job.limit);
+    return last;
+}
+
 void Jobs::await_all() {
-    sim::Duration longest{};
-    for (const Watched& open : open_) longest = std::max(longest, open.job.started + open.job.limit);
-    const sim::Duration left = longest - controller_.now();
+    const sim::Duration left = last_limit() - controller_.now();
     (void)controller_.run_until([&] { return !all_in_time() || open_.empty(); }, left + std::chrono::milliseconds(1));
     (void)all_in_time();
 }
@@ -77,6 +81,23 @@ bool Jobs::run_until(const sim::Controller::Condition& condition, sim::Duration 
         },
         limit);
     return held && !overdue_;
+}
+
+bool Jobs::poll_until(const sim::Controller::Condition& condition, sim::Duration limit, sim::Duration step) {
+    const sim::Duration deadline = controller_.now() + limit;
+    while (all_in_time()) {
+        if (condition()) return true;
+        const sim::Duration now = controller_.now();
+        if (now >= deadline) return false;
+        // The first moment at which an open job is overdue is one step of the clock beyond its limit.
+        sim::Duration next = std::min(deadline, now + step);
+        for (const Watched& open : open_) {
+            const sim::Duration overdue = open.job.started + open.job.limit + sim::Duration{1};
+            if (overdue > now) next = std::min(next, overdue);
+        }
+        controller_.run_for(next - now);
+    }
+    return false;
 }
 
 }  // namespace soak

@@ -41,8 +41,16 @@ public:
     bool run_for(sim::Duration time);
     bool run_until(const sim::Controller::Condition& condition, sim::Duration limit);
 
+    /// As `run_until`, for a long wait in which no job's end shows for less than `step`: looks at the jobs and at the
+    /// condition once in `step` of virtual time and just after each job's limit, rather than at every step of the
+    /// controller, which makes a wait of a minute far cheaper. A job is still judged overdue exactly as by `run_until`.
+    bool poll_until(const sim::Controller::Condition& condition, sim::Duration limit, sim::Duration step);
+
     /// Runs until every job has ended, each within its limit, or one has not.
     void await_all();
+
+    /// When the last of the open jobs reaches its limit; zero without open jobs.
+    sim::Duration last_limit() const;
 
     /// Of those not yet seen to end.
     size_t open() const { return open_.size(); }

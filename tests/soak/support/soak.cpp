@@ -1,6 +1,7 @@
 #include "tests/soak/support/soak.h"
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,12 +12,15 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 namespace soak {
 namespace {
 
-/// Virtual time cannot end a loop that makes no platform call, so the host's clock does.
-constexpr unsigned kSecondsPerCase = 110;
+/// Virtual time cannot end a loop that makes no platform call, so the processor time that the case has used does. A
+/// busy machine stretches the wall time of a case, but hardly its processor time: this is several times what the
+/// slowest case needs on the slowest preset.
+constexpr time_t kProcessorSecondsPerCase = 240;
 
 struct Share {
     uint32_t index = 0;
@@ -57,7 +61,7 @@ void print_repeat_line() {
 }
 
 void die(int signal) {
-    psignal(signal, signal == SIGALRM ? "The case does not end" : "The case has crashed");
+    psignal(signal, signal == SIGPROF ? "The case does not end" : "The case has crashed");
     print_repeat_line();
     _exit(EXIT_FAILURE);
 }
@@ -73,14 +77,14 @@ void announce(uint32_t number) {
 /// True when the test is to go on.
 bool try_case(uint32_t number, const std::function<bool(uint32_t)>& attempt) {
     announce(number);
-    alarm(kSecondsPerCase);
+    watch_the_case();
     bool more = false;
     try {
         more = attempt(number);
     } catch (const std::exception& failure) {
         ADD_FAILURE() << failure.what();
     }
-    alarm(0);
+    stop_watching();
     if (testing::Test::HasFailure()) print_repeat_line();
     repeat_line.clear();
     return more && !testing::Test::HasFailure();
@@ -89,7 +93,7 @@ bool try_case(uint32_t number, const std::function<bool(uint32_t)>& attempt) {
 class Figures : public testing::Environment {
 public:
     void SetUp() override {
-        std::signal(SIGALRM, die);
+        std::signal(SIGPROF, die);
         std::signal(SIGABRT, die);
 #ifndef __SANITIZE_ADDRESS__
         std::signal(SIGSEGV, die);
@@ -106,7 +110,22 @@ public:
 
 Figures* const figures = static_cast<Figures*>(testing::AddGlobalTestEnvironment(new Figures));
 
+void arm_processor_timer(time_t seconds) {
+    const itimerval limit{.it_interval = {}, .it_value = {.tv_sec = seconds, .tv_usec = 0}};
+    if (setitimer(ITIMER_PROF, &limit, nullptr) != 0) {
+        throw std::system_error(errno, std::generic_category(), "setitimer");
+    }
+}
+
 }  // namespace
+
+void watch_the_case() {
+    arm_processor_timer(kProcessorSecondsPerCase);
+}
+
+void stop_watching() {
+    arm_processor_timer(0);
+}
 
 void sweep(ByRun stride, const std::function<bool(uint32_t)>& attempt) {
     if (const auto number = single_case()) {

@@ -27,6 +27,12 @@ void for_each_case(ByRun count, const std::function<void(uint32_t number)>& atte
 /// Tries the cases 1, 1 + stride and so on until `attempt` returns false, as it must for every case beyond the last.
 void sweep(ByRun stride, const std::function<bool(uint32_t number)>& attempt);
 
+/// Ends the process with the command that repeats the case once the process has used a few minutes of processor time
+/// from now on, be it in a loop that the stand-in's virtual deadlines cannot end. Each case is watched from its start;
+/// a forked child is not, and calls this itself.
+void watch_the_case();
+void stop_watching();
+
 /// Adds to a figure of what was tried. They are printed at the end; scripts/soak sums them over its processes.
 void tally(const std::string& what, uint64_t amount = 1);
 
