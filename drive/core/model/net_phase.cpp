@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "drive/core/model/error_records.h"
 #include "drive/core/model/net_trace.h"
 
 namespace krx {
@@ -43,10 +44,24 @@ void reset_channel(NcChannel& channel) {
     telegram.counter = 0;
 }
 
+/// A drive that is given up is no longer asked how its own traces go: each that still records ends for its
+/// application, as a trace that could not be started does.
+void end_drive_traces(NcMod& drive) {
+    for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel) {
+        NcObj& module = drive.module(channel);
+        NcModuleStruct& structure = module.module();
+        if (!is_recording(structure.trace.status)) continue;
+        structure.trace.status = NcTraceStatus::Idle;
+        structure.work.requests &= static_cast<uint16_t>(~NcModuleWork::kTraceRecording);
+        write_err_rec(module, {.number = NcErrorNumber::LiveSignTimeout});
+    }
+}
+
 void enter_stopped(NcMod& drive) {
     drive.phase.coarse = NetPhase::Stopped;
-    // Frames from the drive are no longer evaluated, so the end of a sequence would not be seen either.
+    // Frames from the drive are no longer evaluated, so the end of a sequence or of a trace would not be seen either.
     fail_watched_sequences(drive);
+    end_drive_traces(drive);
     drive.reinit.traced_state = DriveReinit::kNothingTraced;
     drive.boot.traced_node_state = DriveBoot::kNothingTraced;
     for (NcObj& object : drive.objects) {

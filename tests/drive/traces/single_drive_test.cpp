@@ -116,6 +116,25 @@ TEST_F(SingleDriveTrace, PollsTheStatusUntilTheEnd) {
     EXPECT_FALSE(in_drive().active());
 }
 
+// A drive that the manager has given up is no longer asked how its trace goes: the trace ends for its application,
+// which would otherwise see it recording for ever, and the next one records once the drive is back.
+TEST_F(SingleDriveTrace, EndsWhenItsDriveIsLostAndRecordsAgainOnceItIsBack) {
+    settings().recording_time = 3;
+    ASSERT_THAT(run(module(), 304, 260), IsEmpty());
+    ASSERT_TRUE(krx::is_recording(settings().status));
+    plant.drive(1).unplug();
+    EXPECT_TRUE(plant.run_until([&] { return !krx::is_recording(settings().status); }, 1s));
+    EXPECT_EQ(static_cast<int>(settings().status), 0);
+    EXPECT_THAT(errors_of(*module()), testing::Contains(32189));
+
+    plant.drive(1).plug_in();
+    ASSERT_TRUE(plant.run_until([&] { return drive_module(1).network.initialised != 0; }, 20s));
+    // The drive was not reset, and refuses a new trace until it has worked through the old one.
+    ASSERT_TRUE(plant.run_until([&] { return !in_drive().active(); }, 5s));
+    module().take_errors();
+    record(5);
+}
+
 TEST_F(SingleDriveTrace, UploadsThroughBuffersOfAnySize) {
     record(300);  // 1260 bytes: five whole segments.
     const std::pair<uint16_t, std::vector<int>> cases[] = {
