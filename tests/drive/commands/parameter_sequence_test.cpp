@@ -312,7 +312,8 @@ TEST_F(ParameterSequences, ALateAnswerToAStartThatHasFailedLeavesNoWatchBehind) 
         SCOPED_TRACE(is_virtual ? "virtual axis" : "axis");
         const motion::Axis axis = is_virtual ? use_virtual_axis(1) : axis_;
         drive().faults.delay(is_virtual ? 636 : 752, 40);
-        NcDataBlockRequest request = request_of(failing_at(20, 5), 4);
+        const Records failing = failing_at(20, 5);
+        NcDataBlockRequest request = request_of(failing, 4);
         ASSERT_EQ(start(axis, kDownloadAndStart, &request), 0);
         plant.await([&] { return object_of(axis).work.transfer.type == krx::NcTransferType::None; }, 5s);
         EXPECT_EQ(std::tuple(request.done, request.sequence_ended, request.error), std::tuple(1, 0, 1));
