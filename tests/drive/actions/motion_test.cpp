@@ -124,6 +124,23 @@ TEST_F(Motion, AHomingWhoseResultsARestartOfTheNetworkCancelsIsStillShownDone) {
     EXPECT_EQ(axis->monitor.position, -7);
 }
 
+TEST_F(Motion, AHomingWhoseResultsAResetOfTheDriveCancelsEndsWithAnError) {
+    const motion::Axis axis = boot_axis();
+    prepare(axis);
+    axis.take_errors();
+    ASSERT_EQ(axis.home(-7), kOk);
+    plant.await([&] { return object_of(axis).work.homing == krx::HomingState::StatusQueued; }, 1s);
+    ASSERT_EQ(act(axis, 403, 832), 0);  // Before the results are read; the drive is reset and forgets its homing.
+    // A motion library waits for the homing to be done, or for an error.
+    EXPECT_TRUE(plant.run_until([&] { return axis->homing.done != 0 || axis.error().has_value(); }, 30s));
+    EXPECT_EQ(axis->homing.done, 0);
+
+    plant.await([&] { return axis->network.initialised != 0; }, 30s);
+    axis.take_errors();
+    prepare(axis);
+    EXPECT_THAT(errors_of(*axis), IsEmpty());
+}
+
 TEST_F(Motion, ADriveLostInMidCommandLeavesAnErrorAndAUsableAxis) {
     const motion::Axis axis = boot_axis();
     prepare(axis);
