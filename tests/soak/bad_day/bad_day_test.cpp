@@ -157,7 +157,7 @@ private:
         std::array<uint8_t, 2> others{};  ///< The other drives of a multi-axis trace.
         uint32_t errors_at_start = 0;     ///< That the caller had seen on the job's object when it started the job.
         bool started = false;             ///< The manager has taken it.
-        bool aborted = false;             ///< A halt that the caller issued later has cut the movement short.
+        bool aborted = false;             ///< A halt or switch-off that the caller issued later has cut it short.
     };
 
     static sim::Config config_of(uint32_t seed) {
@@ -601,8 +601,9 @@ void Day::disturb() {
                 work.started = true;
                 jobs_.start(std::string(chosen->name), "drive " + std::to_string(node), (this->*chosen->limit)(work),
                             [this, &work] { return (this->*work.kind->ended)(work); });
-                // The caller knows that its halt cuts short the movement before it.
-                if (chosen->start == &Day::halt) {
+                // The caller knows that its halt, or its switching off of the controller, cuts short the movement or
+                // the homing before it: the drive ends neither, and the axis shows it standing or switched off.
+                if (chosen->start == &Day::halt || chosen->start == &Day::switch_off) {
                     for (Work& before : work_) {
                         if (before.node == node &&
                             (before.kind->start == &Day::move || before.kind->start == &Day::home))
