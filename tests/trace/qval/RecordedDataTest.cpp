@@ -349,7 +349,10 @@ TEST_F(SaveData, RunningOutOfMemoryEndsTheExportForItsCaller) {
         ASSERT_EQ(invoke("SaveData"), 0x9000FFFFU);
         EXPECT_EQ(outcome(), 0x41600000U);
         EXPECT_THAT(files().list(Device), ElementsAre("RecordedData.tar.gz", "RecordedData_wq.csv"));
-        EXPECT_EQ(controller.heap().blocks(), blocks) << controller.heap().describe();
+        // The writer logs how the export ended before it gives back what it holds, and a request that it queued for
+        // the unlock task may still wait for its turn: what was taken must come back soon, never stay.
+        EXPECT_TRUE(controller.run_until([&] { return controller.heap().blocks() == blocks; }, 100ms))
+            << controller.heap().describe();
         EXPECT_EQ(controller.kernel_objects(), objects);
     }
     EXPECT_THAT(outcomes, testing::Each(testing::AnyOf(0x41600000U, 0xC1600001U)));
