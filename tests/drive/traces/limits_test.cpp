@@ -102,22 +102,7 @@ const Limit kLimits[] = {
          EXPECT_EQ(rig.plant.drive(1).channel().trace.status(), sim::DriveTrace::Status::Finished);
          EXPECT_EQ(rig.plant.drive(2).channel().trace.status(), sim::DriveTrace::Status::Finished);
      }},
-    // The drive's own trace is asked for its status once its recording has run for 100 ms, a multi-axis trace every
-    // 500 ms.
-    {"ADriveTraceIsPolledAfter100Ms",
-     [] {
-         DriveTraceRig rig;
-         rig.boot({.drives = 1});
-         krx::NcDriveTrace& settings = rig.drive_module(1).trace;
-         settings.par_ids[0] = krx::DrvParId{kCycles};
-         settings.sampling_time = 0.001F;
-         settings.recording_time = 1;
-         const motion::DriveModule module = rig.library().drive_module({.node = 1}).value();
-         ASSERT_THAT(rig.run(module, 304, 260), IsEmpty());
-         const auto polled = [&] { return !rig.plant.drive(1).requests_for(129).empty(); };
-         EXPECT_FALSE(rig.plant.run_until(polled, 100ms));
-         EXPECT_TRUE(rig.plant.run_until(polled, 10ms));
-     }},
+    // A multi-axis trace asks its drives for their status every 500 ms.
     {"AMultiAxisTraceIsPolledEvery500Ms",
      [] {
          DriveTraceRig rig;
@@ -155,6 +140,7 @@ const Limit kLimits[] = {
          EXPECT_THAT(load("<Channel Traced='True' NcObject='Axis2' ID='9' />"), ElementsAre(ErrorRecord{32429, 100}));
          EXPECT_EQ(rig.trace()->data_object.error, 1);
      }},
+    // The drive's own trace is asked for its status once its recording has run for 100 ms, and every 100 ms after.
     {"ADriveTraceAsksForItsStatusEvery100ms",
      [] {
          DriveTraceRig rig;
@@ -167,7 +153,8 @@ const Limit kLimits[] = {
          const sim::ServoDrive& drive = rig.plant.drive(1);
          const auto asked = [&] { return drive.requests_for(129).size(); };
          ASSERT_THAT(rig.run(module, 304, 260), IsEmpty());
-         ASSERT_TRUE(rig.plant.run_until([&] { return asked() == 1; }, 200ms));
+         EXPECT_FALSE(rig.plant.run_until([&] { return asked() == 1; }, 100ms));
+         ASSERT_TRUE(rig.plant.run_until([&] { return asked() == 1; }, 10ms));
          for (size_t before = 1; before <= 3; ++before) {
              rig.plant.run_for(100ms - 3ms);
              EXPECT_EQ(asked(), before);
