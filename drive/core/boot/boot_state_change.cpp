@@ -37,23 +37,8 @@ bool send_command(NcMod& drive, err_rec& status, const BootStateChange& change) 
                                  : access.write(DrvParId::SoftwareReset);
 }
 
-/// A homing that the drive carried out, or was carrying out, is forgotten with it: its results would be read from a
-/// drive that shows no homing, and its application would wait for ever. It fails as a homing that got no answer.
-void forget_homing(NcObj& axis) {
-    if (axis.work.homing == HomingState::Idle) return;
-    axis.work.homing = HomingState::Idle;
-    write_err_rec(axis, {.number = NcErrorNumber::CyclicWriteTimeout});
-}
-
-/// A drive that is reset or started again forgets the sequences and the homings that it was working through.
-void forget_sequences(NcMod& drive) {
-    const std::lock_guard lock(drive.manager->locks.global_data);
-    fail_watched_sequences(drive);
-    for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel) forget_homing(drive.axis(channel));
-}
-
 void enter_changing_phase(NcMod& drive, const BootStateChange& change) {
-    forget_sequences(drive);
+    forget_drive_work(drive);
     if (change.download) return;
     set_net_phase(drive, starts_system(change) ? NetPhase::ChangingToSystem : NetPhase::ChangingToBootLoader);
 }

@@ -57,6 +57,14 @@ void end_drive_traces(NcMod& drive) {
     }
 }
 
+/// A homing that the drive carried out, or was carrying out, is forgotten with it: its results would be read from a
+/// drive that shows no homing, and its application would wait for ever. It fails as a homing that got no answer.
+void forget_homing(NcObj& axis) {
+    if (axis.work.homing == HomingState::Idle) return;
+    axis.work.homing = HomingState::Idle;
+    write_err_rec(axis, {.number = NcErrorNumber::CyclicWriteTimeout});
+}
+
 void enter_stopped(NcMod& drive) {
     drive.phase.coarse = NetPhase::Stopped;
     // Frames from the drive are no longer evaluated, so the end of a sequence or of a trace would not be seen either.
@@ -193,6 +201,12 @@ void fail_watched_sequences(NcMod& drive) {
         transfer.sequence_armed = 0;
         transfer.sequence_busy = 0;
     }
+}
+
+void forget_drive_work(NcMod& drive) {
+    const std::lock_guard lock(drive.manager->locks.global_data);
+    fail_watched_sequences(drive);
+    for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel) forget_homing(drive.axis(channel));
 }
 
 void restart_reinit_delay(NcMod& drive) {
