@@ -222,6 +222,23 @@ TEST(PromptStop, AHaltDuringAResetOfItsDriveLeavesTheAxisStanding) {
     }
 }
 
+// A channel that answers no stop cannot hold the restart: the cancelling waits no longer than the stops' own requests
+// may take, even while the application halts again and again.
+TEST(PromptStop, StopsWithoutAnswersHoldTheRestartOfTheOtherDrivesOnlyForTheirTimeOuts) {
+    StopRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.boot());
+    rig.move_on();
+    rig.drive().faults.drop_answer(kHalt, sim::kAlways);
+    ASSERT_EQ(rig.first().halt(), NcIfResult::Ok);
+    rig.restart(Restart::StoppedDrives);
+    rig.plant.add_program(1, [&] { static_cast<void>(rig.first().halt()); });
+
+    const krx::NcManagerStruct& status = rig.plant.manager_status();
+    EXPECT_TRUE(rig.plant.run_until([&] { return status.startup.done != 0; }, 10s));
+    // Each halt waits 17 cycles for its answer, and the restart waits at most 54 cycles for them.
+    EXPECT_LE(rig.halts().size(), 4U);
+}
+
 // From the acceptance of the restart to its end, the restored drive's objects take no action, a halt neither.
 TEST(PromptStop, DISABLED_AHaltWhileTheOtherDrivesRestartReachesADriveThatRunsOn) {
     StopRig rig;
