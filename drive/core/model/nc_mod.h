@@ -131,6 +131,7 @@ struct DriveReinit {
     std::atomic<uint16_t> traced_state{kNothingTraced};
     bool was_running = false;  ///< Written before `request`.
     NetInitReachedStep start_step = NetInitReachedStep::ReadBootState;
+    uint32_t stop_wait = 0;  ///< Cycles that the cancelling of commands has waited for stops to end.
 };
 
 /// The NC application task's, but for the two flags that the first queued action sets.

@@ -1,5 +1,6 @@
 #include "drive/core/runtime/reinitialisation.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -34,6 +35,31 @@ bool hand_over(NcMod& drive, const NcIdleTaskMsg& message) {
     if (drive.manager->post(message) == RTK_OK) return true;
     drive.reinit.handshake = Handshake::Idle;
     return false;
+}
+
+/// A stop may wait behind the request that holds its channel, and behind the stop of the channel's other axis.
+constexpr uint32_t kRequestsUntilAStopEnds = 3;
+/// A request counts as unanswered a cycle after its time-out, and the next one is sent a cycle later.
+constexpr uint32_t kCyclesAroundARequest = 2;
+
+bool stop_under_way(NcMod& drive) {
+    const std::lock_guard lock(drive.manager->locks.global_data);
+    return std::ranges::any_of(drive.axes_and_virtual_axes(), [&](const NcObj& object) {
+        return object.hprio.queued() && NcObj::is_stop(object.hprio.code) && drive.channel_of(object).enabled;
+    });
+}
+
+/// Cancelling would keep a stop for after the restart, while the axis of a drive that runs on would move on. So the
+/// stops that such a drive's channel carries end first, one cycle at a time; not for longer than their own requests
+/// may take, so that a channel that gets no answers cannot hold the restart.
+bool let_stops_end(NcMod& drive, bool keeps_running) {
+    const uint32_t limit = kRequestsUntilAStopEnds * (drive.timing.cyclic_timeout + kCyclesAroundARequest);
+    if (!keeps_running || drive.reinit.stop_wait >= limit || !stop_under_way(drive)) {
+        drive.reinit.stop_wait = 0;
+        return false;
+    }
+    ++drive.reinit.stop_wait;
+    return true;
 }
 
 /// One lock spans both, so that no command is queued between them.
@@ -167,7 +193,10 @@ State next_state(NcMod& drive, State state) {
         case State::PostNetworkInit: return post_network_init(drive);
         case State::AwaitNetworkInit: return await_network_init(drive);
         case State::NoSystem: return await_other_drive(drive);
-        case State::CancelForRestart: cancel_commands(drive); return State::AwaitCancelled;
+        case State::CancelForRestart:
+            if (let_stops_end(drive, drive.boot.was_running)) return state;
+            cancel_commands(drive);
+            return State::AwaitCancelled;
         case State::AwaitCancelled:
             return TestCommandNcMod(drive) == Progress::Running ? state : State::ReadyForRestart;
         default: return state;
@@ -175,7 +204,10 @@ State next_state(NcMod& drive, State state) {
 }
 
 void TcNetInitFunction(NcMod& drive) {
-    if (drive.reinit.request == Request::Made) take_request(drive);
+    if (drive.reinit.request == Request::Made) {
+        if (let_stops_end(drive, drive.reinit.was_running)) return;
+        take_request(drive);
+    }
 
     // A state that stays is not written back: the idle task resets it when the drive runs.
     const State state = drive.reinit.state;
