@@ -212,6 +212,63 @@ TEST_F(SingleDriveTrace, EndsFailedOnceWhenItsDriveIsReset) {
     record(5);
 }
 
+// The idle task reads a polled status without the lock and shows it under the lock. A task above it holds it in that
+// gap, after the drive's answer to the first poll and before the status that the start showed (20) has been replaced,
+// while the drive is lost for a moment. However the manager takes the loss, the trace ends once: it never shows
+// recording again after it has shown its end, and not after the drive has finished it.
+TEST_F(SingleDriveTrace, AStatusAnsweredJustBeforeALossEndsTheTraceOnce) {
+    const krx::NcObj& object = *module().handle()->object;
+    const krx::NcMod& record = drive_record(1);
+    bool stop = false;
+    bool seen = false;  // The idle task has been held in the gap once.
+    const RtkIdent holder = plant.spawn("holder", 20, [&] {
+        bool asked = false;
+        while (!stop) {
+            const bool polling = !seen && object.command.code == krx::NcCmdCode::TraceReadStatus &&
+                                 object.command.step<krx::HandOver>() == krx::HandOver::Posted &&
+                                 settings().status == krx::NcTraceStatus::Started;
+            const bool answered = polling && asked && record.acyclic.busy == 0;
+            asked = polling && record.acyclic.busy != 0;
+            if (!answered) {
+                RtkSleepTaskUsec(polling ? 1 : 100);
+                continue;
+            }
+            seen = true;
+            plant.drive(1).unplug();
+            for (int turn = 0; turn < 100; ++turn) sim::spend(100us);  // The loss is shown meanwhile.
+            plant.drive(1).plug_in();
+        }
+    });
+
+    bool ended = false;
+    bool recording_again = false;
+    plant.add_program(1, [&] {
+        if (!seen) return;  // Then the trace that the holder caught records.
+        const bool recording = krx::is_recording(settings().status);
+        recording_again = recording_again || (ended && recording);
+        ended = ended || !recording;
+    });
+    for (int round = 0; round < 20 && !seen; ++round) {
+        settings().recording_time = 3;
+        ASSERT_THAT(run(module(), 304, 260), IsEmpty());
+        ASSERT_TRUE(plant.run_until([&] { return seen || settings().status != krx::NcTraceStatus::Started; }, 1s));
+        if (seen) break;
+        ASSERT_THAT(run(module(), 304, 261), IsEmpty());
+        ASSERT_TRUE(plant.run_until([&] { return !krx::is_recording(settings().status); }, 1s));
+    }
+    stop = true;
+    plant.join(holder);
+    ASSERT_TRUE(seen) << "the idle task was never held between the answer to a first poll and showing it";
+
+    ASSERT_TRUE(plant.run_until([&] { return drive_module(1).network.initialised != 0; }, 2s));
+    ASSERT_TRUE(plant.run_until([&] { return !in_drive().active(); }, 4s));
+    plant.run_for(300ms);
+    EXPECT_FALSE(recording_again);
+    EXPECT_FALSE(krx::is_recording(settings().status)) << static_cast<int>(settings().status);
+    const std::vector<ErrorRecord> errors = error_records_of(*module());
+    EXPECT_EQ(errors.size(), settings().status == krx::NcTraceStatus::Done ? 0U : 1U);
+}
+
 TEST_F(SingleDriveTrace, UploadsThroughBuffersOfAnySize) {
     record(300);  // 1260 bytes: five whole segments.
     const std::pair<uint16_t, std::vector<int>> cases[] = {
