@@ -104,6 +104,13 @@ State await_commands(NcMod& drive) {
     return drive.reinit.was_running ? start_from(drive, Step::Started) : check_node_now(drive);
 }
 
+/// A drive that does not answer when it is looked at again may never come back, and would never report the end of
+/// what it had taken: that ends failed now, once for each loss. A drive that comes back after all has kept it or
+/// not; either way its callers have heard of the end.
+void give_up(NcMod& drive) {
+    if (!drive.reinit.given_up.exchange(true)) forget_drive_work(drive);
+}
+
 State check_node(NcMod& drive) {
     if (const uint32_t delay = drive.reinit.delay; delay != 0) {
         drive.reinit.delay = delay - 1;
@@ -113,6 +120,7 @@ State check_node(NcMod& drive) {
         drive.boot.state = BootState::Unknown;
         return hand_over(drive, {IdleCode::ReadBootState, &drive}) ? State::AwaitBootState : State::CheckNode;
     }
+    give_up(drive);
     if (!requested(drive)) return State::CheckNode;
 
     // The application is owed an outcome, so the start is tried and ends in an error record.
@@ -132,6 +140,7 @@ State await_boot_state(NcMod& drive) {
     drive.reinit.handshake = Handshake::Idle;
 
     if (drive.boot.state == BootState::Unknown) {
+        give_up(drive);
         restart_reinit_delay(drive);
         return requested(drive) ? start_from(drive, Step::ReadBootState) : State::CheckNode;
     }
