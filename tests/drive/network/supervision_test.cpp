@@ -134,18 +134,30 @@ TEST(QuickRestart, WaitsThirtySecondsForTheDriveToGetInStepAfterEachLoss) {
     }
 }
 
-// After a loss the manager waits five times 100 ms of cycles, 505 cycles of 1 ms, before it asks the drive again.
+// After a loss the manager counts five times the cycles of 100 ms, 5 x (100000 / 1000 + 1) = 505 cycles of 1 ms,
+// before it looks at the node again; with the cycle that sees the loss and the two that ask the drive, the question
+// for the boot state reaches the drive in the 508th cycle after the loss shows.
 TEST_F(Supervision, AsksALostDriveAgainHalfASecondAfterTheLoss) {
     plant.boot({.drives = 2});
     sim::ServoDrive& drive = plant.drive(1);
+    uint32_t cycle = 0;
+    uint32_t lost_in = 0;
+    uint32_t asked_in = 0;
+    bool cleared = false;  // Of the questions that the start-up asked.
+    plant.add_program(1, [&] {
+        ++cycle;
+        if (lost_in == 0 && !running()) lost_in = cycle;
+        if (cleared && asked_in == 0 && !drive.requests_for(1052).empty()) asked_in = cycle;
+    });
+    plant.run_cycles(1, 2);
     drive.unplug();
     await_loss();
     drive.clear_requests();
+    cleared = true;
     drive.plug_in();
 
-    plant.run_for(500ms);
-    EXPECT_THAT(drive.requests_for(1052), IsEmpty());
-    plant.await([&] { return !drive.requests_for(1052).empty(); }, 15ms);
+    plant.await([&] { return asked_in != 0; }, 1s);
+    EXPECT_EQ(asked_in - lost_in, 508U);
     await_return();
 }
 
