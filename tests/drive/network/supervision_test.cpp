@@ -1,4 +1,5 @@
 // Losing a drive, and bringing it back while its neighbours run.
+#include "platform/system.h"
 #include "tests/drive/support/drive_rig.h"
 
 namespace test {
@@ -87,9 +88,11 @@ TEST_F(Supervision, ReportsALostDriveOnceAndBringsItBack) {
 }
 
 // A drive whose system kept running is started again at once, once it is in step with the network; it is given 30 s for
-// that, and then started all the same.
+// that, and then started all the same. The manager counts the 3000 ticks of 10 ms from the question for the boot state
+// on, and looks every other tick: a drive that is in step at the 3000th tick is not warned of, one that is not is
+// warned of at the 3001st.
 TEST(QuickRestart, WaitsThirtySecondsForTheDriveToGetInStepAfterEachLoss) {
-    constexpr sim::Duration kLimit = 30s;
+    const auto ticks = [] { return GetRpsAnchorAddress(0)->tick_count; };
     for (const bool in_time : {true, false}) {
         SCOPED_TRACE(in_time ? "just inside" : "just outside");
         DriveRig rig;
@@ -104,19 +107,18 @@ TEST(QuickRestart, WaitsThirtySecondsForTheDriveToGetInStepAfterEachLoss) {
         drive.plug_in();
         // Asking for its boot state is the last thing before the wait.
         ASSERT_TRUE(rig.plant.run_until([&] { return !drive.requests_for(1052).empty(); }, 5s));
-        const sim::Duration start = rig.plant.now();
+        const uint32_t asked = ticks();
 
-        const sim::Duration hold = in_time ? kLimit - kLimit / 100 : kLimit + 20ms + kLimit / 100;
-        const bool warned = rig.plant.run_until([&] { return axis.message.count.warnings != 0; }, hold);
-        const sim::Duration waited = rig.plant.now() - start;
+        const auto warned = [&] { return axis.message.count.warnings != 0; };
+        const uint32_t held = in_time ? 3000 : 3001;
+        ASSERT_TRUE(rig.plant.run_until([&] { return warned() || (in_time && ticks() - asked == held); }, 31s));
+        EXPECT_EQ(ticks() - asked, held);
+        EXPECT_EQ(warned(), !in_time);
         drive.design.synchronise_us = 0;
         EXPECT_TRUE(rig.plant.run_until([&] { return axis.network.initialised != 0; }, 5s));
         if (in_time) {
-            EXPECT_FALSE(warned);
             EXPECT_THAT(error_records_of(axis), ElementsAre(ErrorRecord{32189, 4000}));
         } else {
-            EXPECT_TRUE(warned);
-            EXPECT_GE(waited, kLimit);
             EXPECT_THAT(error_records_of(axis), ElementsAre(ErrorRecord{32189, 4000}, ErrorRecord{64006, 30}));
         }
         EXPECT_THAT(drive.requested_ids(), Not(Contains(1050)));
