@@ -102,19 +102,24 @@ const Limit kLimits[] = {
          EXPECT_EQ(rig.plant.drive(1).channel().trace.status(), sim::DriveTrace::Status::Finished);
          EXPECT_EQ(rig.plant.drive(2).channel().trace.status(), sim::DriveTrace::Status::Finished);
      }},
-    // A multi-axis trace asks its drives for their status every 500 ms.
+    // A multi-axis trace asks its drives for their status every 5 x (100000 / 1000 + 1) = 505 of the manager's cycles.
     {"AMultiAxisTraceIsPolledEvery500Ms",
      [] {
          DriveTraceRig rig;
          rig.boot({.drives = 1});
          krx::NcTraceConfig& config = rig.configure({{rig.axis(1), kCycles}});
          config.recording_time = 2;
+         const sim::ServoDrive& drive = rig.plant.drive(1);
+         uint32_t cycle = 0;
+         std::vector<uint32_t> polled_in;  // The cycles of class 1, counted from the start's end, that saw a new poll.
+         rig.plant.add_program(1, [&] {
+             ++cycle;
+             if (drive.requests_for(129).size() > polled_in.size()) polled_in.push_back(cycle);
+         });
          ASSERT_THAT(rig.run(rig.trace(), 304, 260), IsEmpty());
-         const auto polls = [&] { return rig.plant.drive(1).requests_for(129).size(); };
-         for (const size_t poll : {1U, 2U}) {
-             EXPECT_FALSE(rig.plant.run_until([&] { return polls() == poll; }, 500ms)) << poll;
-             EXPECT_TRUE(rig.plant.run_until([&] { return polls() == poll; }, 10ms)) << poll;
-         }
+         cycle = 0;
+         ASSERT_TRUE(rig.plant.run_until([&] { return polled_in.size() == 3; }, 2s));
+         EXPECT_THAT(polled_in, ElementsAre(506, 1011, 1516));
      }},
     // Only traced channels with a parameter count towards the hundred that a document may hold.
     {"AConfigurationDocumentHoldsAHundredTracedChannels",
