@@ -396,6 +396,59 @@ TEST(DroppedCommands, AMovementEndsOnceByWhatTheDriveDid) {
     }
 }
 
+// A reset makes the drive forget the movement or the set-up that it was carrying out, after the command that started it
+// has ended: the caller hears of the failure once.
+TEST(DroppedCommands, AMovementOrASetupUnderWayEndsFailedOnceWhereAResetMakesTheDriveForgetIt) {
+    for (const bool setup_run : {false, true}) {
+        SCOPED_TRACE(setup_run ? "set-up" : "movement");
+        DroppedRig rig;
+        const motion::Axis& axis = rig.object;
+        krx::NcSetupState& state = axis->setup.motor_phasing.state;
+        rig.prepare_to_move();
+        axis.take_errors();
+        if (setup_run) {
+            axis->setup.motor_phasing.mode = 34;
+            rig.drive().channel().setup.duration_us = 60'000'000;
+            ASSERT_EQ(rig.start(kPhasing, kSetupStart), NcIfResult::Ok);
+            rig.await_request(1126);
+        } else {
+            ASSERT_EQ(axis.move(10'000'000, 5000), NcIfResult::Ok);
+            rig.plant.await([&] { return axis->monitor.speed == 5000; }, 1s);
+        }
+        rig.settle();
+
+        rig.restart_at_start(0, Start::Queued, Restart::Reset);
+        // The caller of a set-up counts its error byte as the failure, that of a movement an error of the axis.
+        int errors_shown = 0;
+        bool was_failed = false;
+        const EndsHeard heard = rig.listen(
+            [&] {
+                errors_shown += state.error != 0 && !was_failed ? 1 : 0;
+                was_failed = state.error != 0;
+                return (setup_run ? state.done : axis->basis_move.in_position) != 0;
+            },
+            10s);
+        EXPECT_EQ(heard.done, 0);
+        EXPECT_EQ(setup_run ? errors_shown : heard.failed, 1);
+        EXPECT_EQ(errors_of(*axis), setup_run ? std::vector<uint16_t>{} : std::vector<uint16_t>{kNoAnswerToAWrite});
+        EXPECT_EQ(axis->setup.active, 0);
+
+        rig.await_return();
+        axis.take_errors();
+        rig.drive().channel().setup = {};
+        rig.prepare_to_move();
+        if (setup_run) {
+            rig.run(kPhasing, kSetupStart);
+            rig.plant.await([&] { return axis->setup.active == 0; }, 5s);
+            EXPECT_EQ(state.done, 1);
+        } else {
+            ASSERT_EQ(axis.move(600, 5000), NcIfResult::Ok);
+            EXPECT_EQ(rig.listen([&] { return axis->basis_move.in_position != 0; }, 1s), (EndsHeard{.done = 1}));
+        }
+        EXPECT_THAT(errors_of(*axis), IsEmpty());
+    }
+}
+
 TEST(DroppedCommands, AGroupInitEndsFailedAndInitialisesAgain) {
     for (const bool with_plcopen : {false, true}) {
         for (const When when : {When::Queued, When::Running}) {
