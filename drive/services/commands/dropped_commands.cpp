@@ -54,14 +54,15 @@ void fail_message_command(NcObj& object) {
     object.axis().message.command.error = 1;
 }
 
-/// The movement did not start, so the axis shows what it did before. A homing that the drive never got stays
-/// commanded, so that the drive's earlier homing does not show as its end.
+/// The movement did not start, so the axis shows what it did before.
 void take_movement_back(NcObj& object) {
     object.axis().move = object.work.saved_move;
 }
 
-/// The drive has the start once it has been sent; whether it got it, its status tells (`HomingState::Unconfirmed`,
-/// `AxisWork::move_unconfirmed`). A virtual axis shows no homing, so only its answer would tell.
+/// The drive has a start once it has been sent; whether it got it, its first status after the restart tells
+/// (`HomingState::Unconfirmed`, `AxisWork::move_unconfirmed`). A homing that the drive never got stays commanded, so
+/// that the drive's earlier homing does not show as its end. A virtual axis shows no homing, so only the answer would
+/// tell of one.
 bool start_sent(const NcObj& object) {
     return MovePhase{object.command.option} == MovePhase::Start && object.command.step<uint8_t>() != 0;
 }
