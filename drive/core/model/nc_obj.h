@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <type_traits>
 
 #include "drive/core/model/command_slot.h"
@@ -128,9 +127,6 @@ struct AxisWork {
     /// A start of a basis movement that a restart cut off before the drive answered it. The drive's first status once
     /// it runs again shows whether it has the movement.
     bool move_unconfirmed = false;
-    /// The same for a switch of the controller that the drive had before its status showed it: `SwitchOn` or
-    /// `SwitchOff`.
-    std::optional<NcAction> unconfirmed_switch;
     bool no_automatic_error_read = false;
     NcServiceRecord request{};  ///< The application's record, as it was when the action came.
     NcTransferDescriptor transfer{};

@@ -76,13 +76,6 @@ void forget_movement(NcObj& object) {
     write_err_rec(object, {.number = NcErrorNumber::CyclicWriteTimeout});
 }
 
-/// And a switch of the controller that the drive may have had: a reset switches the controller off anyway.
-void forget_switch(NcObj& axis) {
-    if (!axis.work.unconfirmed_switch) return;
-    axis.work.unconfirmed_switch.reset();
-    write_err_rec(axis, {.number = NcErrorNumber::CyclicWriteTimeout});
-}
-
 void enter_stopped(NcMod& drive) {
     drive.phase.coarse = NetPhase::Stopped;
     // Frames from the drive are no longer evaluated, so the end of a sequence or of a trace would not be seen either.
@@ -226,10 +219,7 @@ void forget_drive_work(NcMod& drive) {
     fail_watched_sequences(drive);
     for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel) forget_homing(drive.axis(channel));
     for (NcObj& object : drive.axes_and_virtual_axes()) forget_movement(object);
-    for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel) {
-        forget_switch(drive.axis(channel));
-        end_forgotten_setup(drive.axis(channel));
-    }
+    for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel) end_forgotten_setup(drive.axis(channel));
 }
 
 void restart_reinit_delay(NcMod& drive) {

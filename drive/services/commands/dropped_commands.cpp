@@ -113,18 +113,6 @@ bool switch_shown(const NcObj& object) {
     return (action == NcAction::SwitchOn && on) || (action == NcAction::SwitchOff && !on);
 }
 
-/// Once sent, a switch that the status does not show yet is left to the drive's first status after the restart
-/// (`AxisWork::unconfirmed_switch`).
-bool switch_taken(const NcObj& object) {
-    const auto action = NcAction{object.command.parameter};
-    const bool sent = object.command.step<uint8_t>() != 0;
-    return switch_shown(object) || (sent && (action == NcAction::SwitchOn || action == NcAction::SwitchOff));
-}
-
-void await_switch(NcObj& object) {
-    if (!switch_shown(object)) object.work.unconfirmed_switch = NcAction{object.command.parameter};
-}
-
 /// The controller's group fails as a group does. Once it has ended, the switch that follows is a switch like any
 /// other, and the command's parameter is that switch's.
 void fail_controller_group(NcObj& object) {
@@ -136,7 +124,7 @@ void enter_carried_error(NcObj& object) {
 }
 
 // clang-format off
-constexpr DriveTaking kSwitch{switch_taken, await_switch};
+constexpr DriveTaking kSwitch{switch_shown, nullptr};
 
 constexpr DroppedCommand kDroppedCommands[] = {
     {None,                      NoCommand,        nullptr},

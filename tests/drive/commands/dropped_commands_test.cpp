@@ -501,57 +501,28 @@ TEST(DroppedCommands, SingleWritesEndWithAnErrorAndTheirInitReport) {
 }
 
 // The caller of a switch watches the drive's status: once that shows the switch, the command has ended for it, even
-// while the manager still waits for the drive's answer. A switch that the drive has had but not yet shown is left to
-// the drive's first status after the restart. A switch that follows the controller's group is such a switch too.
-TEST(DroppedCommands, ASwitchEndsOnceByWhatTheDriveShows) {
+// while the manager still waits for the drive's answer. A switch that follows the controller's group is such a
+// switch too.
+TEST(DroppedCommands, ASwitchThatTheAxisAlreadyShowsEndsWithoutAnError) {
     constexpr uint16_t kControllerCommand = 93;
-    enum class Restarted { WhenShown, WhenServed, WhenLost };
-    const struct {
-        const char* what;
-        Restarted when;
-        EndsHeard heard;
-    } rows[] = {
-        {"shown", Restarted::WhenShown, {}},  // The caller has seen the end before the restart.
-        {"served", Restarted::WhenServed, {.done = 1}},
-        {"lost", Restarted::WhenLost, {.failed = 1}},
-    };
     for (const uint16_t action : {258, 770}) {
-        for (const auto& row : rows) {
-            SCOPED_TRACE(testing::Message() << action << ", " << row.what);
-            DroppedRig rig(true);
-            const krx::InitReport& report = rig.object->header.object->work.init_report;
-            rig.run(4, 512);
-            rig.drive().clear_requests();
-            if (row.when == Restarted::WhenLost) {
-                rig.drive().faults.drop(kControllerCommand);
-            } else {
-                rig.drive().faults.delay(kControllerCommand, kLateAnswerCycles);
-            }
-            ASSERT_EQ(rig.start(105, action), NcIfResult::Ok);
-            switch (row.when) {
-                case Restarted::WhenShown: rig.await_end([&] { return rig.object->controller.on != 0; }); break;
-                case Restarted::WhenServed: rig.await_request(kControllerCommand); break;
-                case Restarted::WhenLost: {
-                    // The drive logs no request that it lost: the step that awaits the switch's answer tells.
-                    const krx::NcObj& record = *rig.object->header.object;
-                    rig.plant.await(
-                        [&] { return record.command.parameter == 258 && record.command.step<uint8_t>() == 1; }, 1s);
-                    break;
-                }
-            }
-            rig.restart();
-            EXPECT_EQ(rig.listen([&] { return rig.object->controller.on != 0; }, 2s), row.heard);
-            EXPECT_FALSE(report.error);
+        SCOPED_TRACE(action);
+        DroppedRig rig(true);
+        const krx::InitReport& report = rig.object->header.object->work.init_report;
+        rig.run(4, 512);
+        rig.drive().faults.delay(kControllerCommand, kLateAnswerCycles);
+        ASSERT_EQ(rig.start(105, action), NcIfResult::Ok);
+        rig.await_end([&] { return rig.object->controller.on != 0; });
+        rig.restart();
 
-            rig.await_return();
-            rig.drive().faults.clear();
-            rig.object.take_errors();
-            rig.run(105, 259);
-            rig.run(105, action);
-            EXPECT_EQ(rig.object->controller.on, 1);
-            EXPECT_THAT(errors_of(*rig.object), IsEmpty());
-            EXPECT_FALSE(report.error);
-        }
+        rig.await_return();
+        EXPECT_THAT(errors_of(*rig.object), IsEmpty());
+        EXPECT_FALSE(report.error);
+        rig.run(105, 259);
+        rig.run(105, action);
+        EXPECT_EQ(rig.object->controller.on, 1);
+        EXPECT_THAT(errors_of(*rig.object), IsEmpty());
+        EXPECT_FALSE(report.error);
     }
 }
 
