@@ -58,11 +58,22 @@ void end_drive_traces(NcMod& drive) {
 }
 
 /// A homing that the drive carried out, or was carrying out, is forgotten with it: its results would be read from a
-/// drive that shows no homing, and its application would wait for ever. It fails as a homing that got no answer.
+/// drive that shows no homing, and its application would wait for ever. It fails as a homing that got no answer. One
+/// that is only commanded has ended already, or ends with its command.
 void forget_homing(NcObj& axis) {
-    if (axis.work.homing == HomingState::Idle) return;
+    if (axis.work.homing == HomingState::Idle || axis.work.homing == HomingState::Commanded) return;
     axis.work.homing = HomingState::Idle;
     write_err_rec(axis, {.number = NcErrorNumber::CyclicWriteTimeout});
+}
+
+/// So is a movement that the drive was carrying out, or may have been: the axis would never be in position.
+void forget_movement(NcObj& object) {
+    NcAxisStruct& axis = object.axis();
+    const bool under_way = axis.move.kind == NcMoveKind::BasisMove && axis.basis_move.in_position == 0;
+    if (!under_way && !object.work.move_unconfirmed) return;
+    object.work.move_unconfirmed = false;
+    axis.move = {NcMoveKind::Standstill, 0};
+    write_err_rec(object, {.number = NcErrorNumber::CyclicWriteTimeout});
 }
 
 void enter_stopped(NcMod& drive) {
@@ -208,6 +219,8 @@ void forget_drive_work(NcMod& drive) {
     fail_watched_sequences(drive);
     end_drive_traces(drive);
     for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel) forget_homing(drive.axis(channel));
+    for (NcObj& object : drive.axes_and_virtual_axes()) forget_movement(object);
+    for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel) end_forgotten_setup(drive.axis(channel));
 }
 
 void restart_reinit_delay(NcMod& drive) {
