@@ -132,6 +132,11 @@ struct DriveReinit {
     bool was_running = false;  ///< Written before `request`.
     NetInitReachedStep start_step = NetInitReachedStep::ReadBootState;
     uint32_t stop_wait = 0;  ///< Cycles that the cancelling of commands has waited for stops to end.
+    /// The drive runs on through its restart, so its axes take stops while their other commands are refused. Set by
+    /// the NC application task before it closes the objects; cleared when the drive runs, stops or is to be reset.
+    std::atomic<bool> stops_pass{false};
+    /// The idle task's start-up lists use the drive's parameter channels: a stop that has not been sent waits.
+    std::atomic<bool> lists_hold_channels{false};
 };
 
 /// The NC application task's, but for the two flags that the first queued action sets.
