@@ -241,6 +241,34 @@ TEST(PromptStop, StopsWithoutAnswersHoldTheRestartOfTheOtherDrivesOnlyForTheirTi
     EXPECT_TRUE(rig.plant.run_until([&] { return status.startup.done != 0; }, 10s));
 }
 
+// The quick restart after a loss reads each channel's trace length over the parameter channels. A halt that comes
+// while the drive holds back that answer is taken, and waits for the restart's lists to end: neither disturbs the
+// other, and the axis stands once they are over.
+TEST(PromptStop, AHaltDuringTheListsOfAQuickRestartWaitsForTheirEnd) {
+    constexpr uint16_t kTraceLength = 144;
+    StopRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.boot());
+    rig.move_on();
+    const motion::Axis& axis = rig.first();
+    rig.restart(Restart::LiveSignLoss);
+    ASSERT_TRUE(rig.plant.run_until([&] { return axis->network.initialised == 0; }, 1s));
+    rig.drive().faults.delay(kTraceLength, kHeldCycles);
+    rig.drive().plug_in();
+    ASSERT_TRUE(rig.plant.run_until([&] { return !rig.drive().requests_for(kTraceLength).empty(); }, 10s));
+
+    ASSERT_EQ(axis.halt(), NcIfResult::Ok);
+    rig.plant.run_for(std::chrono::milliseconds(kHeldCycles - 4));
+    EXPECT_TRUE(rig.halts().empty());
+    EXPECT_FALSE(rig.stands());
+
+    EXPECT_TRUE(rig.plant.run_until([&] { return axis->network.initialised != 0; }, 10s));
+    EXPECT_TRUE(rig.plant.run_until([&] { return rig.stands(); }, 1s));
+    rig.plant.run_for(1s);
+    EXPECT_TRUE(rig.stands());
+    EXPECT_EQ(rig.halts(), kOneHalt);
+    EXPECT_THAT(error_records_of(*axis), testing::Each(testing::Field(&ErrorRecord::number, 32189)));
+}
+
 /// How the drive of the moving axis goes through a restart that keeps it running, or one that resets it.
 enum class During {
     RestartOfTheStoppedDrives,  ///< Restored while the other drive, which is off, is started.
