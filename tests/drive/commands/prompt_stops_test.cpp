@@ -305,12 +305,12 @@ void prepare(StopRig& rig, During during) {
     }
 }
 
-class HaltDuringARestart : public testing::TestWithParam<During> {};
+class PromptStopDuringARestart : public testing::TestWithParam<During> {};
 
 // While the restart runs, a motion library halts the axis of a drive that keeps running, trying again in each cycle
 // while the object is busy: the halt is taken and the axis stands as soon as after an ordinary halt. The restart goes
 // on, and afterwards the axis takes every command again.
-TEST_P(HaltDuringARestart, ReachesADriveThatRunsOnAsAnOrdinaryHaltDoes) {
+TEST_P(PromptStopDuringARestart, ReachesADriveThatRunsOnAsAnOrdinaryHaltDoes) {
     StopRig rig;
     ASSERT_NO_FATAL_FAILURE(prepare(rig, GetParam()));
     const sim::Duration ordinary = rig.ordinary_halt(HaltAt::TheDrive);
@@ -337,15 +337,15 @@ TEST_P(HaltDuringARestart, ReachesADriveThatRunsOnAsAnOrdinaryHaltDoes) {
     EXPECT_FALSE(rig.halt_failed()) << testing::PrintToString(error_records_of(*rig.first()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, HaltDuringARestart,
+INSTANTIATE_TEST_SUITE_P(Each, PromptStopDuringARestart,
                          testing::Values(During::RestartOfTheStoppedDrives, During::QuickRestartAfterALoss),
                          testing::PrintToStringParamName());
 
-class ActionsDuringARestart : public testing::TestWithParam<During> {};
+class ActionsBesidePromptStopsDuringARestart : public testing::TestWithParam<During> {};
 
 // Only the stops of a drive that runs on get through while it restarts; a drive that is reset takes none, and its
 // axis is left standing by the reset.
-TEST_P(ActionsDuringARestart, AreRefusedButForTheStopsOfADriveThatRunsOn) {
+TEST_P(ActionsBesidePromptStopsDuringARestart, AreRefusedButForTheStopsOfADriveThatRunsOn) {
     const During during = GetParam();
     StopRig rig;
     ASSERT_NO_FATAL_FAILURE(prepare(rig, during));
@@ -372,7 +372,7 @@ TEST_P(ActionsDuringARestart, AreRefusedButForTheStopsOfADriveThatRunsOn) {
     EXPECT_EQ(rig.halts().size(), runs_on ? 1U : 0U);
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, ActionsDuringARestart,
+INSTANTIATE_TEST_SUITE_P(Each, ActionsBesidePromptStopsDuringARestart,
                          testing::Values(During::RestartOfTheStoppedDrives, During::QuickRestartAfterALoss,
                                          During::Reset),
                          testing::PrintToStringParamName());
