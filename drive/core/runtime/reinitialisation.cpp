@@ -65,8 +65,8 @@ bool let_stops_end(NcMod& drive, bool keeps_running) {
 /// One lock spans both, so that no command is queued between them. A drive that keeps running still takes stops.
 void cancel_commands(NcMod& drive, bool keeps_running) {
     const std::lock_guard lock(drive.manager->locks.global_data);
-    ResetCommandNcMod(drive);
     drive.reinit.stops_pass = keeps_running;
+    ResetCommandNcMod(drive);
     set_net_phase(drive, NetPhase::Reinitialising);
 }
 
