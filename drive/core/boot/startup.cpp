@@ -2,6 +2,7 @@
 #include "drive/core/boot/startup.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "drive/core/boot/boot_state.h"
@@ -130,6 +131,7 @@ void keep_restored_drives_that_run(nc_list& manager) {
         if (!boot.restore) continue;
         boot.restore = boot.state == BootState::System && !boot.error.failed();
         boot.skip = boot.restore;
+        if (!boot.restore) close_to_stops(drive);
     }
 }
 
@@ -300,12 +302,42 @@ constexpr Rung kSingleDriveLadder[] = {
     {Step::Started, release},
 };
 
+bool stop_on_its_way(NcMod& drive) {
+    const std::lock_guard lock(drive.manager->locks.global_data);
+    return std::ranges::any_of(drive.axes_and_virtual_axes(), [](const NcObj& object) {
+        return object.hprio.queued() && object.hprio.step<uint8_t>() != 0;
+    });
+}
+
+/// The stops of a drive that runs on share its parameter channels with the lists of its restart. A list begins once
+/// the stop that is on its way has its answer, which takes no longer than the stop's time-out; a stop that comes
+/// meanwhile is sent when the lists are over.
+class ChannelsForLists {
+public:
+    explicit ChannelsForLists(NcMod& drive) : drive_(drive) {
+        drive_.reinit.lists_hold_channels = true;
+        while (stop_on_its_way(drive_)) nc_wait_ticks(1);
+    }
+    ~ChannelsForLists() { drive_.reinit.lists_hold_channels = false; }
+    ChannelsForLists(const ChannelsForLists&) = delete;
+    ChannelsForLists& operator=(const ChannelsForLists&) = delete;
+
+private:
+    NcMod& drive_;
+};
+
+bool survey_quickly(NcMod& drive) {
+    const ChannelsForLists lists(drive);
+    if (!BootCycPar_ReadParTestCycComm(drive)) return false;
+    KrxHwInfo_NcMod(drive);
+    return true;
+}
+
 /// For a drive that was only cut off: its system has kept running, and has all its parameters.
 void restart_quickly(NcMod& drive) {
     WaitForState_NcMod(drive, WaitPlkCycCommEnable);
     WaitDriveSynchron(drive, kQuickRestartSynchronTimeoutMs);
-    if (!WaitNcSysParEnable(drive, nc_ticks()) || !BootCycPar_ReadParTestCycComm(drive)) return;
-    KrxHwInfo_NcMod(drive);
+    if (!WaitNcSysParEnable(drive, nc_ticks()) || !survey_quickly(drive)) return;
     (void)enter_operation(drive);
 }
 

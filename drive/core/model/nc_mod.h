@@ -135,6 +135,11 @@ struct DriveReinit {
     /// What the drive had taken has been ended for this loss. Set by the NC application task, cleared by the phase
     /// change that has the drive run again, while that task waits for the start-up.
     std::atomic<bool> given_up{false};
+    /// The drive runs on through its restart, so its axes take stops while their other commands are refused. Set by
+    /// the NC application task before it closes the objects; cleared when the drive runs, stops or is to be reset.
+    std::atomic<bool> stops_pass{false};
+    /// The idle task's start-up lists use the drive's parameter channels: a stop that has not been sent waits.
+    std::atomic<bool> lists_hold_channels{false};
 };
 
 /// The NC application task's, but for the two flags that the first queued action sets.

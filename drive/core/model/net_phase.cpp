@@ -30,11 +30,32 @@ void close_object(NcObj& object) {
     object.hprio.busy = 1;
 }
 
-void reset_channel(NcChannel& channel) {
-    channel.queue = {};
-    channel.pipeline.stage = ListPipeline::Stage::Idle;
-    channel.motion = {};
-    channel.status_watch.current = {};
+/// Only the stops of an axis get through; the dispatcher takes nothing else into the high-priority slot.
+void close_but_for_stops(NcObj& object) {
+    close_object(object);
+    if (object.has_axis_struct()) open_slot(object.hprio);
+}
+
+bool queued_stop(const NcObj& object) {
+    return object.hprio.queued() && NcObj::is_stop(object.hprio.code);
+}
+
+/// Its request is in the frames, and the answer is still to come.
+bool stop_on_the_way(const NcObj& object) {
+    return queued_stop(object) && object.hprio.step<uint8_t>() != 0;
+}
+
+/// What keeps the drive's status from overwriting the stop's identification until the drive has it.
+void mark_stop(NcChannel& channel, const NcObj& object, NcHprioCode code) {
+    if (code == NcHprioCode::StopSetup) {
+        channel.motion.setup_stop.set(object);
+    } else {
+        channel.motion.stop.set(object);
+        channel.motion.move_busy.set(object);
+    }
+}
+
+void reset_parameter_channel(NcChannel& channel) {
     channel.cyclic.outstanding = false;
 
     // A drive may serve whatever it finds in its first frame, so leave a harmless request there.
@@ -42,6 +63,26 @@ void reset_channel(NcChannel& channel) {
     telegram.par_id = DrvParId::BootState;
     telegram.kind = static_cast<uint8_t>(Access::Read);
     telegram.counter = 0;
+}
+
+/// A stop that is on its way keeps the parameter channel, so that its answer is still taken.
+void reset_channel(NcChannel& channel, bool stop_on_its_way) {
+    channel.queue = {};
+    channel.pipeline.stage = ListPipeline::Stage::Idle;
+    channel.motion = {};
+    channel.status_watch.current = {};
+    if (!stop_on_its_way) reset_parameter_channel(channel);
+}
+
+/// On a drive that runs on, the stops that its channel is to carry stay queued, and are carried in their turn.
+void keep_stops(NcMod& drive, NcChannel& channel, NcObj& axis, NcObj* current) {
+    NcObj& virtual_axis = drive.virtual_axis(axis.channel);
+    for (NcObj* object : {&axis, &virtual_axis}) {
+        if (!queued_stop(*object)) continue;
+        mark_stop(channel, *object, object->hprio.code);
+        ++channel.queue.hprio_pending;
+        if (object == current) channel.queue.hprio_current = current;
+    }
 }
 
 /// A drive that is reset or given up is no longer asked how its own traces go: each that still records ends for its
@@ -78,6 +119,7 @@ void forget_movement(NcObj& object) {
 
 void enter_stopped(NcMod& drive) {
     drive.phase.coarse = NetPhase::Stopped;
+    drive.reinit.stops_pass = false;
     // A drive that is back before the re-initialisation gives it up has kept its sequences and traces, whose ends are
     // seen once it runs again; `forget_drive_work` ends them where it has not.
     drive.reinit.traced_state = DriveReinit::kNothingTraced;
@@ -97,19 +139,31 @@ void enter_stopped(NcMod& drive) {
 }
 
 void enter_reinitialising(NcMod& drive) {
+    const bool stops_pass = drive.reinit.stops_pass;
     drive.phase.coarse = NetPhase::Reinitialising;
     drive.phase.channel_usable = false;
-    for (NcChannel& channel : drive.channels) reset_channel(channel);
+    for (uint8_t number = 0; number < kChannelsPerDrive; ++number) {
+        NcChannel& channel = drive.channels[number];
+        NcObj& axis = drive.axis(number);
+        NcObj* const current = channel.queue.hprio_current;
+        const bool on_its_way = stops_pass && (stop_on_the_way(axis) || stop_on_the_way(drive.virtual_axis(number)));
+        reset_channel(channel, on_its_way);
+        if (stops_pass) keep_stops(drive, channel, axis, current);
+    }
     // The queues no longer count these commands, so nothing would ever end them.
     for (NcObj& object : drive.axes_and_virtual_axes()) {
         if (object.command.queued()) object.drop_command();
-        object.drop_hprio();
+        if (!stops_pass || !queued_stop(object)) object.drop_hprio();
     }
     drive.phase.drive_status = false;
     drive.reinit.busy = 1;
     for (NcObj& object : drive.objects) {
         object.access.network_not_ready = true;
-        close_object(object);
+        if (stops_pass) {
+            close_but_for_stops(object);
+        } else {
+            close_object(object);
+        }
     }
 }
 
@@ -119,12 +173,7 @@ void queue_dropped_stop(NcMod& drive, NcObj& object) {
     NcChannel& channel = drive.channel_of(object);
     if (code == NcHprioCode::None || !channel.enabled) return;
 
-    if (code == NcHprioCode::StopSetup) {
-        channel.motion.setup_stop.set(object);
-    } else {
-        channel.motion.stop.set(object);
-        channel.motion.move_busy.set(object);
-    }
+    mark_stop(channel, object, code);
     object.hprio.busy = 1;
     object.hprio.code = code;
     object.hprio.restart();
@@ -134,6 +183,7 @@ void queue_dropped_stop(NcMod& drive, NcObj& object) {
 
 void enter_running(NcMod& drive) {
     drive.phase.coarse = NetPhase::Running;
+    drive.reinit.stops_pass = false;
     for (NcObj& object : drive.axes_and_virtual_axes()) queue_dropped_stop(drive, object);
     for (NcObj& object : drive.objects) {
         if (!drive.channel_of(object).enabled) continue;
@@ -221,6 +271,19 @@ void forget_drive_work(NcMod& drive) {
     for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel) forget_homing(drive.axis(channel));
     for (NcObj& object : drive.axes_and_virtual_axes()) forget_movement(object);
     for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel) end_forgotten_setup(drive.axis(channel));
+}
+
+void close_to_stops(NcMod& drive) {
+    const std::lock_guard lock(drive.manager->locks.global_data);
+    if (!drive.reinit.stops_pass.exchange(false)) return;
+    for (NcChannel& channel : drive.channels) {
+        channel.queue.hprio_pending = 0;
+        channel.queue.hprio_current = nullptr;
+    }
+    for (NcObj& object : drive.axes_and_virtual_axes()) {
+        object.drop_hprio();
+        object.hprio.busy = 1;
+    }
 }
 
 void restart_reinit_delay(NcMod& drive) {

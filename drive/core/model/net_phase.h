@@ -6,7 +6,8 @@
 namespace krx {
 
 /// Sets the phase and shows it in the application structures. Only `Stopped`, `Reinitialising` and `Running` change
-/// the coarse phase and decide whether the objects take commands.
+/// the coarse phase and decide whether the objects take commands. `Reinitialising` on a drive whose
+/// `reinit.stops_pass` is set leaves its axes open for stops, and keeps the stops that are queued.
 void set_net_phase(NcMod& drive, NetPhase phase);
 
 /// A drive that is reset, started again or given up never reports the end of the sequences that it was working
@@ -17,6 +18,10 @@ void fail_watched_sequences(NcMod& drive);
 /// that waits for the drive's own result ends failed for its caller, once. A job that has ended is not ended again,
 /// so a second call changes nothing. Takes `global_data`.
 void forget_drive_work(NcMod& drive);
+
+/// A drive that was to run on through the restart is to be reset after all: its axes take no more stops, and each
+/// stop that is still queued is kept for the drive's return, as on a drive that is reset. Takes `global_data`.
+void close_to_stops(NcMod& drive);
 
 /// Starts the half second that the re-initialisation waits before it looks at the node.
 void restart_reinit_delay(NcMod& drive);

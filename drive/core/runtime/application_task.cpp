@@ -44,6 +44,13 @@ void serve_drives(nc_list& manager) {
     mutrc_command_execute(manager);
 }
 
+/// A stop is never kept for after a restart from a drive that can carry it.
+void serve_drives_running_on(nc_list& manager) {
+    for (NcMod& drive : manager.drives) {
+        if (drive.reinit.stops_pass) serve_stops(drive);
+    }
+}
+
 void call_application_hook(nc_list& manager) {
     if (manager.control.application_hook == nullptr) return;
     log_user_event(manager, UserEvent::ApplicationHook);
@@ -86,7 +93,11 @@ void nc_appl_task_TK_begin_funct(void* argument) {
     stamp_cycle(manager);
     keep_trace_alive(manager);
     if (!manager.control.stop) {
-        if (advance_startup(manager) == DriveWork::Due) serve_drives(manager);
+        if (advance_startup(manager) == DriveWork::Due) {
+            serve_drives(manager);
+        } else {
+            serve_drives_running_on(manager);
+        }
         call_application_hook(manager);
     }
     compute_virtual_drives(manager);

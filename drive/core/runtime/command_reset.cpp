@@ -17,7 +17,9 @@ void drop(NcObj& object, CommandSlot<NcCmdCode>& /*command*/) {
     object.drop_command();
 }
 
-void drop(NcObj& object, CommandSlot<NcHprioCode>& /*hprio*/) {
+/// A drive that runs on through its restart still carries its stops.
+void drop(NcObj& object, CommandSlot<NcHprioCode>& hprio) {
+    if (object.drive->reinit.stops_pass && NcObj::is_stop(hprio.code)) return;
     object.drop_hprio();
 }
 

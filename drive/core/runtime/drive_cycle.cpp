@@ -88,6 +88,10 @@ void TK_begin(NcMod& drive) {
 
 }  // namespace
 
+void serve_stops(NcMod& drive) {
+    TK_begin(drive);
+}
+
 void serve_drive(NcMod& drive) {
     NcNetCyc_NcMod_Funct(drive, drive.manager->cycle.task_class);
     if (drive.link_switches != 0) NcLink_switch(drive);

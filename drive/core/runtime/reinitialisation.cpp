@@ -62,17 +62,34 @@ bool let_stops_end(NcMod& drive, bool keeps_running) {
     return true;
 }
 
-/// One lock spans both, so that no command is queued between them.
-void cancel_commands(NcMod& drive) {
+/// One lock spans both, so that no command is queued between them. A drive that keeps running still takes stops.
+void cancel_commands(NcMod& drive, bool keeps_running) {
     const std::lock_guard lock(drive.manager->locks.global_data);
+    drive.reinit.stops_pass = keeps_running;
     ResetCommandNcMod(drive);
     set_net_phase(drive, NetPhase::Reinitialising);
 }
 
+/// The quick restart leaves a running drive's system as it is; a reset does not.
+bool keeps_running(const NcMod& drive) {
+    return drive.reinit.was_running && drive.reinit.action != NcAction::ResetAndInit;
+}
+
 void take_request(NcMod& drive) {
     drive.reinit.state = State::AwaitCommands;
-    cancel_commands(drive);
+    cancel_commands(drive, keeps_running(drive));
     drive.reinit.request = Request::Taken;
+}
+
+/// The stops that a drive running on has taken since its commands were cancelled are still to be carried.
+void clear_queues(NcMod& drive) {
+    const std::lock_guard lock(drive.manager->locks.global_data);
+    for (NcChannel& channel : drive.channels) {
+        const CommandQueue& queue = channel.queue;
+        channel.queue = drive.reinit.stops_pass
+                            ? CommandQueue{.hprio_pending = queue.hprio_pending, .hprio_current = queue.hprio_current}
+                            : CommandQueue{};
+    }
 }
 
 // ---- The states; each gives the next ----
@@ -93,10 +110,7 @@ State check_node_now(NcMod& drive) {
 }
 
 State await_commands(NcMod& drive) {
-    if (drive.phase.coarse != NetPhase::Stopped) {
-        const std::lock_guard lock(drive.manager->locks.global_data);
-        for (NcChannel& channel : drive.channels) channel.queue = {};
-    }
+    if (drive.phase.coarse != NetPhase::Stopped) clear_queues(drive);
     if (TestCommandNcMod(drive) == Progress::Running) return State::AwaitCommands;
 
     if (!requested(drive)) return check_node_later(drive);
@@ -172,7 +186,9 @@ State post_network_init(NcMod& drive) {
 
     const Step step = drive.reinit.start_step;
     if (!hand_over(drive, {IdleCode::NetworkInit, &drive, step})) return State::PostNetworkInit;
-    if (step != Step::QuickRestart && step != Step::Started) NetworkInit_ResetUserStatusNcMod(drive);
+    const bool keeps_system = step == Step::QuickRestart || step == Step::Started;
+    if (!keeps_system) NetworkInit_ResetUserStatusNcMod(drive);
+    drive.reinit.stops_pass = keeps_system;
     set_net_phase(drive, NetPhase::Reinitialising);
     return State::AwaitNetworkInit;
 }
@@ -204,7 +220,7 @@ State next_state(NcMod& drive, State state) {
         case State::NoSystem: return await_other_drive(drive);
         case State::CancelForRestart:
             if (let_stops_end(drive, drive.boot.was_running)) return state;
-            cancel_commands(drive);
+            cancel_commands(drive, drive.boot.restore);
             return State::AwaitCancelled;
         case State::AwaitCancelled:
             return TestCommandNcMod(drive) == Progress::Running ? state : State::ReadyForRestart;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "drive/core/runtime/command_queue.h"
 #include "drive/core/runtime/command_steps.h"
 #include "drive/services/actions/action_tables.h"
 
@@ -96,6 +97,7 @@ void note_halt(const ActionCall& call, NcHprioCode code) {
 void start_halt(const ActionCall& call) {
     CommandQueue& commands = call.channel().queue;
     if (++commands.hprio_pending != 1 || commands.in_step || !call.from_manager_class()) return;
+    if (waits_for_lists(call.drive, call.object)) return;
 
     if (hprio_command_execute(call.drive, call.object) == Progress::Finished) {
         call.object.hprio.release();
@@ -110,7 +112,10 @@ NcIfResult queue_halt(const ActionCall& call, NcHprioCode code) {
     if (const NcIfResult refusal = check_halt(object.type, code); refusal != NcIfResult::Ok) return refusal;
     const HandleLookup setup = code == NcHprioCode::StopSetup ? call.parameter_object() : HandleLookup{};
     if (setup.result != NcIfResult::Ok) return setup.result;
-    if (!call.manager.claim(object.hprio.busy)) return why_slot_is_taken(call);
+    // While its drive restarts and runs on, an axis takes only stops, and a second one waits as on a running drive.
+    if (!call.manager.claim(object.hprio.busy)) {
+        return call.drive.reinit.stops_pass ? NcIfResult::Busy : why_slot_is_taken(call);
+    }
 
     object.work.saved_move = object.axis().move;
     if (setup.object != nullptr) {

@@ -234,29 +234,148 @@ TEST(PromptStop, StopsWithoutAnswersHoldTheRestartOfTheOtherDrivesOnlyForTheirTi
     rig.plant.add_program(1, [&] { static_cast<void>(rig.first().halt()); });
 
     const krx::NcManagerStruct& status = rig.plant.manager_status();
+    // Each halt waits 17 cycles for its answer, and the restart waits at most 54 cycles for them: four halts. Then it
+    // begins its own work, and the drive, which runs on, takes the next halt at once.
+    EXPECT_TRUE(rig.plant.run_until([&] { return status.startup.progress != 1; }, 10s));
+    EXPECT_LE(rig.halts().size(), 5U);
     EXPECT_TRUE(rig.plant.run_until([&] { return status.startup.done != 0; }, 10s));
-    // Each halt waits 17 cycles for its answer, and the restart waits at most 54 cycles for them.
-    EXPECT_LE(rig.halts().size(), 4U);
 }
 
-// From the acceptance of the restart to its end, the restored drive's objects take no action, a halt neither.
-TEST(PromptStop, DISABLED_AHaltWhileTheOtherDrivesRestartReachesADriveThatRunsOn) {
+// The quick restart after a loss reads each channel's trace length over the parameter channels. A halt that comes
+// while the drive holds back that answer is taken, and waits for the restart's lists to end: neither disturbs the
+// other, and the axis stands once they are over.
+TEST(PromptStop, AHaltDuringTheListsOfAQuickRestartWaitsForTheirEnd) {
+    constexpr uint16_t kTraceLength = 144;
     StopRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.boot());
-    rig.switch_off_the_other_drive();
-    const sim::Duration ordinary = rig.ordinary_halt(HaltAt::BehindARead);
+    rig.move_on();
+    const motion::Axis& axis = rig.first();
+    rig.restart(Restart::LiveSignLoss);
+    ASSERT_TRUE(rig.plant.run_until([&] { return axis->network.initialised == 0; }, 1s));
+    rig.drive().faults.delay(kTraceLength, kHeldCycles);
+    rig.drive().plug_in();
+    ASSERT_TRUE(rig.plant.run_until([&] { return !rig.drive().requests_for(kTraceLength).empty(); }, 10s));
+
+    ASSERT_EQ(axis.halt(), NcIfResult::Ok);
+    rig.plant.run_for(std::chrono::milliseconds(kHeldCycles - 4));
+    EXPECT_TRUE(rig.halts().empty());
+    EXPECT_FALSE(rig.stands());
+
+    EXPECT_TRUE(rig.plant.run_until([&] { return axis->network.initialised != 0; }, 10s));
+    EXPECT_TRUE(rig.plant.run_until([&] { return rig.stands(); }, 1s));
+    rig.plant.run_for(1s);
+    EXPECT_TRUE(rig.stands());
+    EXPECT_EQ(rig.halts(), kOneHalt);
+    EXPECT_THAT(error_records_of(*axis), testing::Each(testing::Field(&ErrorRecord::number, 32189)));
+}
+
+/// How the drive of the moving axis goes through a restart that keeps it running, or one that resets it.
+enum class During {
+    RestartOfTheStoppedDrives,  ///< Restored while the other drive, which is off, is started.
+    QuickRestartAfterALoss,     ///< Its frames stop for a moment, and it is started again from its running system.
+    Reset,                      ///< (403, ResetAndInit) on the axis.
+};
+
+std::ostream& operator<<(std::ostream& out, During during) {
+    constexpr std::array<const char*, 3> kNames{"RestartOfTheStoppedDrives", "QuickRestartAfterALoss", "Reset"};
+    return out << kNames.at(static_cast<size_t>(during));
+}
+
+/// Starts the restart, and returns once the axis shows it and its objects take no other commands.
+void begin_restart(StopRig& rig, During during) {
+    const motion::Axis& axis = rig.first();
+    switch (during) {
+        case During::RestartOfTheStoppedDrives: rig.restart(Restart::StoppedDrives); break;
+        case During::Reset: rig.restart(Restart::Reset); break;
+        case During::QuickRestartAfterALoss:
+            rig.restart(Restart::LiveSignLoss);
+            ASSERT_TRUE(rig.plant.run_until([&] { return axis->network.initialised == 0; }, 1s));
+            rig.drive().plug_in();
+            ASSERT_TRUE(rig.plant.run_until([&] { return axis->network.phase == krx::NetPhase::Reinitialising; }, 10s));
+            break;
+    }
+    rig.plant.run_for(10ms);
+    ASSERT_EQ(axis->network.initialised, 0);
+}
+
+void prepare(StopRig& rig, During during) {
+    ASSERT_NO_FATAL_FAILURE(rig.boot());
+    if (during == During::RestartOfTheStoppedDrives) {
+        ASSERT_NO_FATAL_FAILURE(rig.switch_off_the_other_drive());
+    }
+}
+
+class PromptStopDuringARestart : public testing::TestWithParam<During> {};
+
+// While the restart runs, a motion library halts the axis of a drive that keeps running, trying again in each cycle
+// while the object is busy: the halt is taken and the axis stands as soon as after an ordinary halt. The restart goes
+// on, and afterwards the axis takes every command again.
+TEST_P(PromptStopDuringARestart, ReachesADriveThatRunsOnAsAnOrdinaryHaltDoes) {
+    StopRig rig;
+    ASSERT_NO_FATAL_FAILURE(prepare(rig, GetParam()));
+    const sim::Duration ordinary = rig.ordinary_halt(HaltAt::TheDrive);
 
     rig.move_on();
-    rig.restart(Restart::StoppedDrives);
-    rig.plant.run_for(100ms);
-    // A motion library tries again in each cycle while the object is busy.
+    ASSERT_NO_FATAL_FAILURE(begin_restart(rig, GetParam()));
+    rig.drive().faults.delay(kHalt, kHeldCycles);
     const sim::Duration start = rig.plant.now();
     ASSERT_TRUE(rig.plant.run_until([&] { return rig.first().halt() == NcIfResult::Ok; }, 60s));
     const sim::Duration refused = rig.plant.now() - start;
     const sim::Duration taken = rig.time_to_standstill(60s);
     EXPECT_LE(refused + taken, ordinary + kFewCycles)
         << "refused for " << refused.count() / 1000 << " us, then " << taken.count() / 1000 << " us to stand";
+
+    const krx::NcManagerStruct& status = rig.plant.manager_status();
+    EXPECT_TRUE(rig.plant.run_until([&] { return status.startup.done != 0 && rig.axis(1).network.initialised; }, 60s));
+    rig.plant.run_for(1s);
+    EXPECT_TRUE(rig.stands());
+    EXPECT_EQ(rig.halts(), kOneHalt);
+    EXPECT_FALSE(rig.halt_failed()) << testing::PrintToString(error_records_of(*rig.first()));
+
+    // The second time round, with the restart over.
+    EXPECT_LE(rig.ordinary_halt(HaltAt::TheDrive), ordinary + kFewCycles);
+    EXPECT_FALSE(rig.halt_failed()) << testing::PrintToString(error_records_of(*rig.first()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, PromptStopDuringARestart,
+                         testing::Values(During::RestartOfTheStoppedDrives, During::QuickRestartAfterALoss),
+                         testing::PrintToStringParamName());
+
+class ActionsBesidePromptStopsDuringARestart : public testing::TestWithParam<During> {};
+
+// Only the stops of a drive that runs on get through while it restarts; a drive that is reset takes none, and its
+// axis is left standing by the reset.
+TEST_P(ActionsBesidePromptStopsDuringARestart, AreRefusedButForTheStopsOfADriveThatRunsOn) {
+    const During during = GetParam();
+    StopRig rig;
+    ASSERT_NO_FATAL_FAILURE(prepare(rig, during));
+    rig.move_on();
+    ASSERT_NO_FATAL_FAILURE(begin_restart(rig, during));
+    const motion::Axis& axis = rig.first();
+
+    std::array<uint8_t, 8> value{};
+    EXPECT_EQ(axis.move(0, 100), NcIfResult::ObjectNotReady);
+    EXPECT_EQ(axis.read_parameter(krx::DrvParId{kReadParameter}, value.data()), NcIfResult::ObjectNotReady);
+    EXPECT_EQ(axis.switch_on(), NcIfResult::ObjectNotReady);
+    EXPECT_EQ(axis.action(NcSubject::Controller, NcAction::SwitchOff), NcIfResult::ObjectNotReady);
+    const bool runs_on = during != During::Reset;
+    EXPECT_EQ(axis.halt(), runs_on ? NcIfResult::Ok : NcIfResult::ObjectNotReady);
+    rig.plant.run_for(20ms);
+    EXPECT_EQ(axis.move(0, 100), NcIfResult::ObjectNotReady);
+    if (runs_on) {
+        EXPECT_TRUE(rig.stands());
+    }
+
+    EXPECT_TRUE(rig.plant.run_until([&] { return axis->network.initialised != 0; }, 60s));
+    rig.plant.run_for(1s);
+    EXPECT_TRUE(rig.stands());
+    EXPECT_EQ(rig.halts().size(), runs_on ? 1U : 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, ActionsBesidePromptStopsDuringARestart,
+                         testing::Values(During::RestartOfTheStoppedDrives, During::QuickRestartAfterALoss,
+                                         During::Reset),
+                         testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace test
