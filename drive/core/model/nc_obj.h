@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "drive/core/model/channels.h"
 #include "drive/core/model/command_slot.h"
 #include "drive/core/model/configuration.h"
 #include "drive/core/model/nc_fifo.h"
@@ -127,6 +128,9 @@ struct AxisWork {
     /// A start of a basis movement that a restart cut off before the drive answered it. The drive's first status once
     /// it runs again shows whether it has the movement.
     bool move_unconfirmed = false;
+    /// The drive's status as last seen before a restart closed its channel. A homed or in-position bit that was set
+    /// then may belong to the homing or movement before the one that the restart cut off.
+    DriveStatus status_before_restart{};
     bool no_automatic_error_read = false;
     NcServiceRecord request{};  ///< The application's record, as it was when the action came.
     NcTransferDescriptor transfer{};

@@ -146,6 +146,8 @@ void enter_reinitialising(NcMod& drive) {
         NcChannel& channel = drive.channels[number];
         NcObj& axis = drive.axis(number);
         NcObj* const current = channel.queue.hprio_current;
+        axis.work.status_before_restart = drive.virtual_axis(number).work.status_before_restart =
+            channel.status_watch.current;
         const bool on_its_way = stops_pass && (stop_on_the_way(axis) || stop_on_the_way(drive.virtual_axis(number)));
         reset_channel(channel, on_its_way);
         if (stops_pass) keep_stops(drive, channel, axis, current);

@@ -91,9 +91,14 @@ void fail_unconfirmed_start(NcObj& object) {
     write_err_rec(object, {.number = NcErrorNumber::CyclicWriteTimeout});
 }
 
+/// A bit that the drive shows now and did not show before the restart: the drive has done this start's work.
+bool newly_set(const NcObj& object, DriveStatus status, uint32_t bit) {
+    return status.any(bit) && !object.work.status_before_restart.any(bit);
+}
+
 void confirm_homing(NcObj& object, DriveStatus status) {
     HomingState& homing = object.work.homing;
-    if (status.any(DriveStatus::kHomed)) {
+    if (newly_set(object, status, DriveStatus::kHomed)) {
         homing = HomingState::Ended;
     } else if (status.any(DriveStatus::kMoving)) {
         homing = HomingState::AwaitingEnd;
@@ -106,7 +111,11 @@ void confirm_homing(NcObj& object, DriveStatus status) {
 /// After a commanded homing, `done` is left to the command that reads the results.
 void follow_homing(NcObj& object, DriveStatus status, bool drive_runs) {
     HomingState& homing = object.work.homing;
-    if (homing == HomingState::Unconfirmed && drive_runs) confirm_homing(object, status);
+    if (homing == HomingState::Unconfirmed) {
+        // A drive that takes the start clears the bit of its earlier homing; a restored drive shows it doing so.
+        if (!status.any(DriveStatus::kHomed)) object.work.status_before_restart.word &= ~uint32_t{DriveStatus::kHomed};
+        if (drive_runs) confirm_homing(object, status);
+    }
     if (!status.any(DriveStatus::kHomed)) {
         object.axis().homing.done = 0;
     } else if (homing == HomingState::Idle) {
@@ -118,7 +127,9 @@ void follow_homing(NcObj& object, DriveStatus status, bool drive_runs) {
 
 void confirm_movement(NcObj& object, DriveStatus status, const ObjectStatusBits& bits) {
     object.work.move_unconfirmed = false;
-    if (!status.any(bits.moving | bits.stopping | bits.in_position)) fail_unconfirmed_start(object);
+    if (!status.any(bits.moving | bits.stopping) && !newly_set(object, status, bits.in_position)) {
+        fail_unconfirmed_start(object);
+    }
 }
 
 void follow_movement(NcObj& object, MotionBits& motion, DriveStatus status, const ObjectStatusBits& bits) {

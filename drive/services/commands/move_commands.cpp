@@ -118,6 +118,10 @@ Progress hprio_cmd_move_stop(NcMod& drive, NcObj& object) {
     const Outcome outcome = transfer_parameter(drive, object, object.hprio, stop_request(object));
     if (outcome == Outcome::Waiting) return Progress::Running;
     if (outcome != Outcome::Answered) object.axis().move = object.work.saved_move;
+    // A drive without frames may still be moving once it is back, and then gets the stop first of all.
+    if (outcome == Outcome::Unanswered && drive.phase.coarse == NetPhase::Stopped) {
+        object.work.dropped_stop = object.hprio.code;
+    }
 
     MotionBits& motion = drive.channel_of(object).motion;
     if (object.hprio.code == NcHprioCode::StopSetup) {

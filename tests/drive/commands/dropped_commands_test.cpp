@@ -327,6 +327,7 @@ TEST(DroppedCommands, AHomingEndsOnceByWhatTheDriveDid) {
         {"served, reset", Start::AnsweredLate, Restart::Reset, true, {.failed = 1}},
         {"queued", Start::Queued, Restart::Quick, true, {.failed = 1}},
         {"lost", Start::Lost, Restart::Quick, false, {.failed = 1}},
+        {"lost, homed before", Start::Lost, Restart::Quick, true, {.failed = 1}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -365,17 +366,24 @@ TEST(DroppedCommands, AMovementEndsOnceByWhatTheDriveDid) {
         Start start;
         Restart restart;
         EndsHeard heard;
+        bool in_position_before = false;
     } rows[] = {
         {"served, quick restart", Start::AnsweredLate, Restart::Quick, {.done = 1}},
         {"served, restart of the stopped drives", Start::AnsweredLate, Restart::StoppedDrives, {.done = 1}},
         {"served, reset", Start::AnsweredLate, Restart::Reset, {.failed = 1}},
         {"lost", Start::Lost, Restart::Quick, {.failed = 1}},
+        // The error, then the axis shows itself in position at its old target again, as after any failed start.
+        {"lost, in position before", Start::Lost, Restart::Quick, {.done = 1, .failed = 1}, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         DroppedRig rig;
         const motion::Axis& axis = rig.object;
         rig.prepare_to_move();
+        if (row.in_position_before) {
+            ASSERT_EQ(axis.move(300, 5000), NcIfResult::Ok);
+            ASSERT_EQ(rig.listen([&] { return axis->basis_move.in_position != 0; }, 5s), (EndsHeard{.done = 1}));
+        }
         axis.take_errors();
 
         ASSERT_EQ(axis.move(600, 5000), NcIfResult::Ok);
@@ -383,7 +391,7 @@ TEST(DroppedCommands, AMovementEndsOnceByWhatTheDriveDid) {
         // A motion library waits for the axis to be in position, or for an error.
         const EndsHeard heard = rig.listen([&] { return axis->basis_move.in_position != 0; }, 5s);
         EXPECT_EQ(heard, row.heard);
-        EXPECT_EQ(axis->monitor.position == 600, row.heard.done != 0);
+        EXPECT_EQ(axis->monitor.position == 600, row.heard.done != 0 && !row.in_position_before);
         EXPECT_TRUE(axis.standing());
 
         rig.await_return();

@@ -195,6 +195,21 @@ TEST_P(PromptStops, AHaltInTheCycleOfARestartReachesTheDriveAsAnOrdinaryHaltDoes
     EXPECT_FALSE(rig.halt_failed()) << testing::PrintToString(error_records_of(*rig.first()));
 }
 
+TEST(PromptStop, AHaltThatTimesOutWhileItsDriveIsCutOffStopsTheDriveOnceItIsBack) {
+    StopRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.boot());
+    rig.move_on();
+    rig.restart(Restart::LiveSignLoss);
+    ASSERT_EQ(rig.first().halt(), NcIfResult::Ok);
+    // Longer than the halt's time-out, shorter than the half second after which the drive is given up.
+    rig.plant.run_for(40ms);
+    rig.drive().plug_in();
+    const krx::NcManagerStruct& status = rig.plant.manager_status();
+    EXPECT_TRUE(rig.plant.run_until([&] { return status.startup.done != 0 && rig.axis(1).network.initialised; }, 60s));
+    rig.plant.run_for(1s);
+    EXPECT_TRUE(rig.stands()) << testing::PrintToString(error_records_of(*rig.first()));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Each, PromptStops,
     testing::Values(Case{Restart::StoppedDrives, HaltAt::BehindARead}, Case{Restart::StoppedDrives, HaltAt::TheDrive},
