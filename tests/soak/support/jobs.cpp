@@ -15,6 +15,12 @@ std::string milliseconds(sim::Duration time) {
     return text;
 }
 
+std::string shown(const Outcome& outcome) {
+    if (outcome.done && outcome.failed) return "done and failure at once";
+    if (outcome.done) return "done";
+    return outcome.failed ? "failure" : "neither done nor failure";
+}
+
 }  // namespace
 
 std::string Job::overdue() const {
@@ -32,13 +38,59 @@ void await_end(sim::Controller& controller, std::string what, std::string on, si
     await_end(controller, {std::move(what), std::move(on), controller.now(), limit}, ended);
 }
 
-void Jobs::start(std::string what, std::string on, sim::Duration limit, sim::Controller::Condition ended) {
-    open_.push_back({{std::move(what), std::move(on), controller_.now(), limit}, std::move(ended)});
+void Jobs::start(std::string what, std::string on, sim::Duration limit, sim::Controller::Condition ended, Watch watch) {
+    const Job job{std::move(what), std::move(on), controller_.now(), limit};
+    if (watch.outcome) ends_.push_back({job, std::move(watch)});
+    open_.push_back({job, std::move(ended)});
+}
+
+bool Jobs::ends_once(Ends& ends, sim::Duration now) {
+    const Outcome outcome = ends.watch.outcome();
+    if (!ends.first) {
+        if (!outcome.done && !outcome.failed) return true;
+        ends.first = outcome;
+        ends.first_at = now;
+        if (!outcome.done || !outcome.failed) return true;
+        ADD_FAILURE() << ends.job.what << " on " << ends.job.on << ", started at " << milliseconds(ends.job.started)
+                      << ", shows done and failure at once at " << milliseconds(now);
+        return false;
+    }
+    const bool second = ends.watch.ending == Ending::Kept ? outcome != *ends.first
+                                                          : ends.first->failed && outcome.done && !ends.first->done;
+    if (!second) return true;
+    ADD_FAILURE() << ends.job.what << " on " << ends.job.on << ", started at " << milliseconds(ends.job.started)
+                  << ", ended with " << shown(*ends.first) << " at " << milliseconds(ends.first_at)
+                  << " and then shows " << shown(outcome) << " at " << milliseconds(now);
+    return false;
+}
+
+void Jobs::hand_over(const void* through) {
+    if (through == nullptr) return;
+    const sim::Duration now = controller_.now();
+    std::erase_if(ends_, [&](Ends& before) {
+        if (before.watch.through != through) return false;
+        if (!overdue_ && !ends_once(before, now)) overdue_ = true;
+        return true;
+    });
+}
+
+void Jobs::end_watches() {
+    const sim::Duration now = controller_.now();
+    for (Ends& ends : ends_) {
+        if (!overdue_ && !ends_once(ends, now)) overdue_ = true;
+    }
+    ends_.clear();
 }
 
 bool Jobs::all_in_time() {
     if (overdue_) return false;
     const sim::Duration now = controller_.now();
+    for (Ends& ends : ends_) {
+        if (!ends_once(ends, now)) {
+            overdue_ = true;
+            return false;
+        }
+    }
     for (auto job = open_.begin(); job != open_.end();) {
         if (job->ended()) {
             job = open_.erase(job);
