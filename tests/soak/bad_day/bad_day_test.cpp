@@ -74,6 +74,9 @@ constexpr std::array<uint16_t, 4> kNotices{32189, 32166, 32161, 64013};
 constexpr uint16_t kSequenceTarget = 119;
 constexpr size_t kSequenceRecords = 12;
 constexpr uint16_t kSequenceIndex = 3;
+/// The parameters through which the manager downloads and starts a sequence.
+constexpr uint16_t kSequenceBlock = 750;
+constexpr uint16_t kSequenceSecondary = 752;
 
 constexpr size_t kBlockSize = 700;  ///< Three segments.
 
@@ -575,13 +578,18 @@ uint32_t Day::errors_seen(const krx::NcMsgBlock& message) {
     return acknowledged_[&message] + count.errors + count.warnings + count.function_block;
 }
 
-bool is_notice(uint16_t number) {
-    return std::ranges::find(kNotices, number) != kNotices.end();
+/// An error of the axis that tells of one of its commands: not a notice, and not one of the parameters of the work
+/// that ends through bytes of its own (services, transfers, sequences), which also enters its errors there.
+bool tells_of_a_command(const ErrorRecord& record) {
+    static constexpr std::array<uint16_t, 8> kOwnBytesParameters{
+        kCycleCounter,         kPlainValue,     kUserBlock,     kUserBlockFirstIndex,
+        kUserBlockSecondIndex, kSequenceTarget, kSequenceBlock, kSequenceSecondary};
+    return std::ranges::find(kNotices, record.number) == kNotices.end() &&
+           std::ranges::find(kOwnBytesParameters, record.par_id) == kOwnBytesParameters.end();
 }
 
 uint32_t count_commands_errors(std::span<const ErrorRecord> records) {
-    return static_cast<uint32_t>(
-        std::ranges::count_if(records, [](const ErrorRecord& record) { return !is_notice(record.number); }));
+    return static_cast<uint32_t>(std::ranges::count_if(records, tells_of_a_command));
 }
 
 void Day::acknowledge_all() {
@@ -636,9 +644,10 @@ soak::Outcome Day::shown(Work& work, bool done) {
     if (errors > work.command_errors) {
         // A request or an answer that the network has lost since the start explains an error, and the drive may
         // still do what it was asked: the error and the drive's done are each right.
+        const bool own = !work.shown_done && is_latest_command(work);
         const bool explained = telegrams_lost(work.node) != work.telegrams_lost;
-        if (explained && !work.shown_done) soak::tally("errors that a lost telegram explains");
-        work.failed_itself = work.failed_itself || (!work.shown_done && !explained && is_latest_command(work));
+        if (own && explained && !work.failed_itself) soak::tally("errors of a command that a lost telegram explains");
+        work.failed_itself = work.failed_itself || (own && !explained);
         work.command_errors = errors;
     }
     return {done, work.failed_itself};
@@ -958,7 +967,15 @@ bool Day::get_ready_to_move(uint8_t node) {
     };
     for (const auto& step : steps) {
         if (step.done(*axis(node))) continue;
-        Work* work = begin_work(kind(step.kind), node);
+        // The command before may still hold the slot; a try that the manager refuses is not the day's work.
+        Work* work = nullptr;
+        (void)jobs_.run_until(
+            [&] {
+                work = begin_work(kind(step.kind), node);
+                if (work == nullptr) work_.pop_back();
+                return work != nullptr;
+            },
+            soak::limits::command(drive_record(node), soak::limits::kGlobalInit));
         if (work == nullptr) return false;
         const sim::Duration limit = (this->*work->kind->limit)(*work) + kHomingMotion;
         if (!jobs_.run_until([&] { return (this->*work->kind->ended)(*work); }, limit) || !step.done(*axis(node))) {
