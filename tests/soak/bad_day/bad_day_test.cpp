@@ -138,7 +138,9 @@ struct AxisStore {
 
 class Day {
 public:
-    Day(uint32_t seed, Plan plan) : plan_(plan), random_(seed), rig_(config_of(seed)), jobs_(rig_.plant) {}
+    Day(uint32_t seed, Plan plan) : plan_(plan), random_(seed), rig_(config_of(seed)), jobs_(rig_.plant) {
+        jobs_.look_at_ends_every(kJobsPoll);
+    }
 
     ~Day() { rig_.plant.power_off(); }
 

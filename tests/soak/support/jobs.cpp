@@ -85,10 +85,13 @@ void Jobs::end_watches() {
 bool Jobs::all_in_time() {
     if (overdue_) return false;
     const sim::Duration now = controller_.now();
-    for (Ends& ends : ends_) {
-        if (!ends_once(ends, now)) {
-            overdue_ = true;
-            return false;
+    if (!ends_looked_at_ || now - *ends_looked_at_ >= ends_period_) {
+        ends_looked_at_ = now;
+        for (Ends& ends : ends_) {
+            if (!ends_once(ends, now)) {
+                overdue_ = true;
+                return false;
+            }
         }
     }
     for (auto job = open_.begin(); job != open_.end();) {

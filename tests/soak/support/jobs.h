@@ -70,6 +70,9 @@ public:
     void hand_over(const void* through);
     /// The same for every job's own bytes: the caller goes on with other work.
     void end_watches();
+    /// Looks at the jobs' own bytes once in this time, as a caller that reads them once a cycle does, rather than at
+    /// every step of the controller.
+    void look_at_ends_every(sim::Duration period) { ends_period_ = period; }
 
     /// Runs the controller as `run_for` and `run_until` do, watching the jobs. A job that passes its limit stops the
     /// run and is a test failure; then both return false.
@@ -115,6 +118,8 @@ private:
     sim::Controller& controller_;
     std::vector<Watched> open_;
     std::vector<Ends> ends_;
+    sim::Duration ends_period_{};
+    std::optional<sim::Duration> ends_looked_at_;
     uint64_t ended_ = 0;
     bool overdue_ = false;  ///< Or ended twice: a failure that ends the run.
 };
