@@ -488,7 +488,7 @@ private:
     struct SeenErrors {
         uint32_t acknowledged = 0;          ///< That tell of a command, among those taken from the object.
         uint32_t waiting = 0;               ///< The same among those still waiting there.
-        std::optional<uint32_t> looked_at;  ///< `errors_seen` when the waiting ones were counted.
+        std::optional<uint32_t> looked_at;  ///< The object's count of them when they were counted.
     };
     std::array<SeenErrors, kDrives> command_errors_{};
     std::deque<Work> work_;  ///< That the day has started, in its order.
@@ -618,10 +618,11 @@ void Day::acknowledge_all() {
 
 uint32_t Day::command_errors(uint8_t node) {
     SeenErrors& seen = command_errors_[node - 1];
-    const uint32_t all = errors_seen(axis(node)->message);
-    if (seen.looked_at != all) {
+    const krx::NcErrorCounts& count = axis(node)->message.count;
+    const uint32_t waiting = count.errors + count.warnings + count.function_block;
+    if (seen.looked_at != waiting) {
         seen.waiting = count_commands_errors(error_records_of(*axis(node).handle()));
-        seen.looked_at = all;
+        seen.looked_at = waiting;
     }
     return seen.acknowledged + seen.waiting;
 }

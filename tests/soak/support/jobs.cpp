@@ -93,6 +93,10 @@ bool Jobs::all_in_time() {
                 return false;
             }
         }
+        // Nothing can follow a done that is only shown.
+        std::erase_if(ends_, [](const Ends& ends) {
+            return ends.watch.ending == Ending::Shown && ends.first && ends.first->done;
+        });
     }
     for (auto job = open_.begin(); job != open_.end();) {
         if (job->ended()) {
