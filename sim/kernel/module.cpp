@@ -54,9 +54,10 @@ int32_t Module::init(uint32_t phase) {
     return controller_.call([&] { return file_.init_call(entry, phase); }, as_loader());
 }
 
-int32_t Module::exit() {
+int64_t Module::exit() {
     needs_exit_ = false;
-    return controller_.call(function<int32_t()>(file_.exit_entry), as_loader());
+    void* const entry = address_of(file_.exit_entry);
+    return controller_.call([&] { return file_.exit_call(entry); }, as_loader());
 }
 
 void Module::unload() {

@@ -31,17 +31,29 @@ int32_t call_init(void* address, uint32_t phase) {
     return call_init_entry(reinterpret_cast<Entry*>(address), phase);
 }
 
+/// Calls the EXIT entry at `address`. The result is wide enough for a signed or an unsigned one of 32 bits.
+using ExitCall = int64_t (*)(void* address);
+
+/// Calls an EXIT entry as the function type that its module declares for it, `Entry`, and keeps the result's value.
+template <typename Entry>
+int64_t call_exit(void* address) {
+    using Result = std::invoke_result_t<Entry*>;
+    static_assert(std::is_integral_v<Result> && sizeof(Result) <= sizeof(uint32_t), "EXIT gives a 32-bit number");
+    return reinterpret_cast<Entry*>(address)();
+}
+
 struct ModuleFile {
     const char* file;  ///< In the build's lib folder.
     const char* init_entry;
     const char* exit_entry;
     InitCall init_call = &call_init<int32_t(uint32_t)>;  ///< As the module declares its INIT entry.
+    ExitCall exit_call = &call_exit<int32_t()>;          ///< As the module declares its EXIT entry.
 };
 
 inline constexpr ModuleFile kTraceModule{"libQvTrace.so", "QvTraceSysInit", "QvTraceShutdown",
-                                         &call_init<decltype(QvTraceSysInit)>};
-inline constexpr ModuleFile kDriveModule{"krx10man.so", "nc_man_init", "nc_man_exit",
-                                         &call_init<decltype(nc_man_init)>};
+                                         &call_init<decltype(QvTraceSysInit)>, &call_exit<decltype(QvTraceShutdown)>};
+inline constexpr ModuleFile kDriveModule{"krx10man.so", "nc_man_init", "nc_man_exit", &call_init<decltype(nc_man_init)>,
+                                         &call_exit<decltype(nc_man_exit)>};
 
 /// Made by Controller::open or load. Every step runs in the task "loader" while the rest of the controller goes on.
 class Module {
@@ -51,9 +63,9 @@ public:
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
 
-    /// Call the INIT and EXIT entries and return their results.
+    /// Call the INIT and EXIT entries and return their results. EXIT's keeps its value as its entry declares it.
     int32_t init(uint32_t phase);
-    int32_t exit();
+    int64_t exit();
 
     /// Calls EXIT unless that was the last entry called, runs the static destructors and unmaps the library. The run
     /// fails if the library stays in memory or leaves a task or cyclic program behind.

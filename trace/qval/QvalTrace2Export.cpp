@@ -84,9 +84,10 @@ struct QvalImpl::Export {
         status = NoMemoryAsStatus([&] { return createFolders(device); });
         if (Failed(status)) return status;
         status = NoMemoryAsStatus([&] { return writeFiles(device); });
-        // A successful export leaves no work files behind; when they stay, the export has failed.
-        const Status cleared = CheckIo("DirDeleteEx", DeleteFolder(device));
-        return Failed(status) ? status : cleared;
+        // A work folder that stays changes nothing of what the export made: it is only noted, and the next export
+        // clears it away before it starts.
+        std::ignore = CheckIo("DirDeleteEx", DeleteFolder(device));
+        return status;
     }
 
     Status createFolders(const std::string& device) const {

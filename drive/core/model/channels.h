@@ -180,6 +180,18 @@ struct CycParChannel {
     bool outstanding = false;
     bool untraced = false;
 
+    /// Leaves a harmless read in the telegram in place of a request that has ended without an answer. Once frames
+    /// reach the drive again it serves whatever the telegram holds, and the request's caller has been told that it
+    /// failed.
+    void withdraw_request() {
+        CycTelegram& telegram = output.telegram;
+        telegram.par_id = DrvParId::BootState;
+        telegram.data = {};
+        telegram.kind = static_cast<uint8_t>(Access::Read) | kind_base;
+        // The drive goes by the counter, so that comes last.
+        std::atomic_ref(telegram.counter).store(telegram.counter + 1, std::memory_order_release);
+    }
+
     // The I/O-image task may put a request into the telegram at any moment, hence the atomic changes.
 
     void set_trace_bit(uint8_t bit) {

@@ -131,6 +131,10 @@ struct DriveReinit {
     std::atomic<uint16_t> traced_state{kNothingTraced};
     bool was_running = false;  ///< Written before `request`.
     NetInitReachedStep start_step = NetInitReachedStep::ReadBootState;
+    uint32_t stop_wait = 0;  ///< Cycles that the cancelling of commands has waited for stops to end.
+    /// What the drive had taken has been ended for this loss. Set by the NC application task, cleared by the phase
+    /// change that has the drive run again, while that task waits for the start-up.
+    std::atomic<bool> given_up{false};
 };
 
 /// The NC application task's, but for the two flags that the first queued action sets.

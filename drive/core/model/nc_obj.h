@@ -50,7 +50,16 @@ enum ParameterGroupBit : uint8_t {
     kVirtualAxisGroups = kLimitsGroup | kStopGroup | kBasisMoveGroup,
 };
 
-enum class HomingState : uint8_t { Idle = 0, Ended = 1, StatusQueued = 2, Commanded = 10, AwaitingEnd = 20 };
+/// `Unconfirmed` is a homing whose start a restart cut off before the drive answered it: the drive's first status once
+/// it runs again shows whether it homes.
+enum class HomingState : uint8_t {
+    Idle = 0,
+    Ended = 1,
+    StatusQueued = 2,
+    Commanded = 10,
+    AwaitingEnd = 20,
+    Unconfirmed = 21,
+};
 
 /// How a halt is sent. The manager only ever asks for the plain one; the PLCopen library may choose the others.
 struct HaltRequest {
@@ -115,6 +124,9 @@ struct AxisWork {
     HaltRequest halt;
     NcHprioCode dropped_stop = NcHprioCode::None;  ///< A stop that a restart dropped; queued again once the drive runs.
     NcMoveIdentification saved_move{};             ///< Put back when a start or a halt fails.
+    /// A start of a basis movement that a restart cut off before the drive answered it. The drive's first status once
+    /// it runs again shows whether it has the movement.
+    bool move_unconfirmed = false;
     bool no_automatic_error_read = false;
     NcServiceRecord request{};  ///< The application's record, as it was when the action came.
     NcTransferDescriptor transfer{};
@@ -148,9 +160,14 @@ struct LinkSwitch {
     NcLinkEntry* entry = nullptr;                 ///< In the link table.
 };
 
-/// Tells the caller of a queued command, which a restart drops and which will not run, that it failed. The command
-/// services define it.
+/// Decides what becomes of a queued command that a restart drops and that will not run: one that the drive never
+/// took ends failed for its caller; one that the drive took is left to the watch that ends it by the drive's result.
+/// The command services define it.
 void end_dropped_command(NcObj& object);
+
+/// Ends failed, once, the set-up that the drive of an axis was running and that a reset or a start of the drive makes
+/// it forget. The command services define it.
+void end_forgotten_setup(NcObj& axis);
 
 struct NcObj {
     NcObjHead head{};  ///< Motion libraries read this.
@@ -193,9 +210,8 @@ struct NcObj {
     }
 
     /// Drops the queued command without running its steps. Its caller would wait for an end that never comes, so the
-    /// command ends failed as `end_dropped_command` tells for its code. A start of a parameter sequence also gives its
-    /// busy byte back, which otherwise nothing would, and a homing's watch for its end is not left waiting for a
-    /// command that will not come.
+    /// command ends as `end_dropped_command` tells for its code. A start of a parameter sequence also gives its busy
+    /// byte back, which otherwise nothing would.
     void drop_command() {
         // A slot that was given back without being queued holds the code of a command that has ended already.
         if (command.queued()) report_dropped();
@@ -220,9 +236,6 @@ struct NcObj {
     void report_dropped() {
         end_dropped_command(*this);
         switch (command.code) {
-            // The drive's status shows a homing that it has carried out, and the results are read again then.
-            case NcCmdCode::Homing: work.homing = HomingState::Idle; break;
-            case NcCmdCode::ReadHomingStatus: work.homing = HomingState::Ended; break;
             case NcCmdCode::InitParameterSequence:
                 if (work.transfer.sequence != nullptr) work.transfer.sequence->error = 1;
                 work.transfer.sequence_busy = 0;

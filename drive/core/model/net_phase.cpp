@@ -44,7 +44,7 @@ void reset_channel(NcChannel& channel) {
     telegram.counter = 0;
 }
 
-/// A drive that is given up is no longer asked how its own traces go: each that still records ends for its
+/// A drive that is reset or given up is no longer asked how its own traces go: each that still records ends for its
 /// application, as a trace that could not be started does.
 void end_drive_traces(NcMod& drive) {
     for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel) {
@@ -58,18 +58,28 @@ void end_drive_traces(NcMod& drive) {
 }
 
 /// A homing that the drive carried out, or was carrying out, is forgotten with it: its results would be read from a
-/// drive that shows no homing, and its application would wait for ever. It fails as a homing that got no answer.
+/// drive that shows no homing, and its application would wait for ever. It fails as a homing that got no answer. One
+/// that is only commanded has ended already, or ends with its command.
 void forget_homing(NcObj& axis) {
-    if (axis.work.homing == HomingState::Idle) return;
+    if (axis.work.homing == HomingState::Idle || axis.work.homing == HomingState::Commanded) return;
     axis.work.homing = HomingState::Idle;
     write_err_rec(axis, {.number = NcErrorNumber::CyclicWriteTimeout});
 }
 
+/// So is a movement that the drive was carrying out, or may have been: the axis would never be in position.
+void forget_movement(NcObj& object) {
+    NcAxisStruct& axis = object.axis();
+    const bool under_way = axis.move.kind == NcMoveKind::BasisMove && axis.basis_move.in_position == 0;
+    if (!under_way && !object.work.move_unconfirmed) return;
+    object.work.move_unconfirmed = false;
+    axis.move = {NcMoveKind::Standstill, 0};
+    write_err_rec(object, {.number = NcErrorNumber::CyclicWriteTimeout});
+}
+
 void enter_stopped(NcMod& drive) {
     drive.phase.coarse = NetPhase::Stopped;
-    // Frames from the drive are no longer evaluated, so the end of a sequence or of a trace would not be seen either.
-    fail_watched_sequences(drive);
-    end_drive_traces(drive);
+    // A drive that is back before the re-initialisation gives it up has kept its sequences and traces, whose ends are
+    // seen once it runs again; `forget_drive_work` ends them where it has not.
     drive.reinit.traced_state = DriveReinit::kNothingTraced;
     drive.boot.traced_node_state = DriveBoot::kNothingTraced;
     for (NcObj& object : drive.objects) {
@@ -136,6 +146,7 @@ void enter_running(NcMod& drive) {
     drive.reinit.handshake = DriveReinit::Handshake::Idle;
     drive.reinit.request = DriveReinit::Request::None;
     restart_reinit_delay(drive);
+    drive.reinit.given_up = false;
     drive.reinit.busy = 0;
     drive.phase.drive_status = true;
     drive.phase.channel_usable = true;
@@ -206,7 +217,10 @@ void fail_watched_sequences(NcMod& drive) {
 void forget_drive_work(NcMod& drive) {
     const std::lock_guard lock(drive.manager->locks.global_data);
     fail_watched_sequences(drive);
+    end_drive_traces(drive);
     for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel) forget_homing(drive.axis(channel));
+    for (NcObj& object : drive.axes_and_virtual_axes()) forget_movement(object);
+    for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel) end_forgotten_setup(drive.axis(channel));
 }
 
 void restart_reinit_delay(NcMod& drive) {

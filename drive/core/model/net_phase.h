@@ -14,7 +14,8 @@ void set_net_phase(NcMod& drive, NetPhase phase);
 void fail_watched_sequences(NcMod& drive);
 
 /// A drive that is reset or started again, or that the manager gives up, no longer does what it had taken: each job
-/// that waits for the drive's own result ends failed for its caller, once. Takes `global_data`.
+/// that waits for the drive's own result ends failed for its caller, once. A job that has ended is not ended again,
+/// so a second call changes nothing. Takes `global_data`.
 void forget_drive_work(NcMod& drive);
 
 /// Starts the half second that the re-initialisation waits before it looks at the node.

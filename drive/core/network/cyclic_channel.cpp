@@ -86,6 +86,7 @@ Progress cyc_par_resp(NcMod& drive, err_rec& status, uint8_t channel) {
     } else {
         status = {request.par_id, kTimedOut.of(request.access()), drive.timing.cycle * drive.timing.cyclic_timeout};
         cyclic.response_id = DrvParId::None;
+        cyclic.withdraw_request();
     }
     cyclic.outstanding = false;
     cyclic.untraced = false;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "drive/core/model/error_records.h"
 #include "drive/core/model/net_trace.h"
 #include "drive/core/runtime/command_queue.h"
 #include "drive/core/runtime/module_cycle.h"
@@ -84,9 +85,28 @@ void show_messages(NcAxisStruct& axis, DriveStatus status, const ObjectStatusBit
     axis.monitor.warning = status.any(bits.warning) || axis.message.count.warnings != 0;
 }
 
-/// After a commanded homing, `done` is left to the command that reads the results.
-void follow_homing(NcObj& object, DriveStatus status) {
+/// The start of a movement or a homing that a restart cut off fails where the drive, once it runs again, shows
+/// neither the work under way nor its end: the drive never got the start.
+void fail_unconfirmed_start(NcObj& object) {
+    write_err_rec(object, {.number = NcErrorNumber::CyclicWriteTimeout});
+}
+
+void confirm_homing(NcObj& object, DriveStatus status) {
     HomingState& homing = object.work.homing;
+    if (status.any(DriveStatus::kHomed)) {
+        homing = HomingState::Ended;
+    } else if (status.any(DriveStatus::kMoving)) {
+        homing = HomingState::AwaitingEnd;
+    } else {
+        homing = HomingState::Commanded;
+        fail_unconfirmed_start(object);
+    }
+}
+
+/// After a commanded homing, `done` is left to the command that reads the results.
+void follow_homing(NcObj& object, DriveStatus status, bool drive_runs) {
+    HomingState& homing = object.work.homing;
+    if (homing == HomingState::Unconfirmed && drive_runs) confirm_homing(object, status);
     if (!status.any(DriveStatus::kHomed)) {
         object.axis().homing.done = 0;
     } else if (homing == HomingState::Idle) {
@@ -94,6 +114,11 @@ void follow_homing(NcObj& object, DriveStatus status) {
     } else if (homing == HomingState::AwaitingEnd) {
         homing = HomingState::Ended;
     }
+}
+
+void confirm_movement(NcObj& object, DriveStatus status, const ObjectStatusBits& bits) {
+    object.work.move_unconfirmed = false;
+    if (!status.any(bits.moving | bits.stopping | bits.in_position)) fail_unconfirmed_start(object);
 }
 
 void follow_movement(NcObj& object, MotionBits& motion, DriveStatus status, const ObjectStatusBits& bits) {
@@ -132,6 +157,7 @@ void follow_object(const Channel& channel, NcObj& object, const ObjectStatusBits
     const DriveStatus status = channel.status();
     show_messages(object.axis(), status, bits);
     if (frame == Frame::Missing) return;
+    if (object.work.move_unconfirmed && channel.drive.phase.initialised) confirm_movement(object, status, bits);
     follow_movement(object, channel.state.motion, status, bits);
     follow_sequence(object.work.transfer, status.any(bits.sequence_end));
 }
@@ -140,7 +166,7 @@ void follow_object(const Channel& channel, NcObj& object, const ObjectStatusBits
 /// they are the application's.
 void evaluate_status(const Channel& channel, Frame frame, bool status_changed) {
     if (status_changed) show_axis_status(channel.axis.axis(), channel.status());
-    if (frame == Frame::New) follow_homing(channel.axis, channel.status());
+    if (frame == Frame::New) follow_homing(channel.axis, channel.status(), channel.drive.phase.initialised);
     follow_object(channel, channel.axis, kAxisBits, frame);
     follow_object(channel, channel.virtual_axis, kVirtualAxisBits, frame);
 }

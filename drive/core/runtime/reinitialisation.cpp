@@ -1,5 +1,6 @@
 #include "drive/core/runtime/reinitialisation.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -34,6 +35,31 @@ bool hand_over(NcMod& drive, const NcIdleTaskMsg& message) {
     if (drive.manager->post(message) == RTK_OK) return true;
     drive.reinit.handshake = Handshake::Idle;
     return false;
+}
+
+/// A stop may wait behind the request that holds its channel, and behind the stop of the channel's other axis.
+constexpr uint32_t kRequestsUntilAStopEnds = 3;
+/// A request counts as unanswered a cycle after its time-out, and the next one is sent a cycle later.
+constexpr uint32_t kCyclesAroundARequest = 2;
+
+bool stop_under_way(NcMod& drive) {
+    const std::lock_guard lock(drive.manager->locks.global_data);
+    return std::ranges::any_of(drive.axes_and_virtual_axes(), [&](const NcObj& object) {
+        return object.hprio.queued() && NcObj::is_stop(object.hprio.code) && drive.channel_of(object).enabled;
+    });
+}
+
+/// Cancelling would keep a stop for after the restart, while the axis of a drive that runs on would move on. So the
+/// stops that such a drive's channel carries end first, one cycle at a time; not for longer than their own requests
+/// may take, so that a channel that gets no answers cannot hold the restart.
+bool let_stops_end(NcMod& drive, bool keeps_running) {
+    const uint32_t limit = kRequestsUntilAStopEnds * (drive.timing.cyclic_timeout + kCyclesAroundARequest);
+    if (!keeps_running || drive.reinit.stop_wait >= limit || !stop_under_way(drive)) {
+        drive.reinit.stop_wait = 0;
+        return false;
+    }
+    ++drive.reinit.stop_wait;
+    return true;
 }
 
 /// One lock spans both, so that no command is queued between them.
@@ -78,6 +104,13 @@ State await_commands(NcMod& drive) {
     return drive.reinit.was_running ? start_from(drive, Step::Started) : check_node_now(drive);
 }
 
+/// A drive that does not answer when it is looked at again may never come back, and would never report the end of
+/// what it had taken: that ends failed now, once for each loss. A drive that comes back after all has kept it or
+/// not; either way its callers have heard of the end.
+void give_up(NcMod& drive) {
+    if (!drive.reinit.given_up.exchange(true)) forget_drive_work(drive);
+}
+
 State check_node(NcMod& drive) {
     if (const uint32_t delay = drive.reinit.delay; delay != 0) {
         drive.reinit.delay = delay - 1;
@@ -87,6 +120,7 @@ State check_node(NcMod& drive) {
         drive.boot.state = BootState::Unknown;
         return hand_over(drive, {IdleCode::ReadBootState, &drive}) ? State::AwaitBootState : State::CheckNode;
     }
+    give_up(drive);
     if (!requested(drive)) return State::CheckNode;
 
     // The application is owed an outcome, so the start is tried and ends in an error record.
@@ -106,6 +140,7 @@ State await_boot_state(NcMod& drive) {
     drive.reinit.handshake = Handshake::Idle;
 
     if (drive.boot.state == BootState::Unknown) {
+        give_up(drive);
         restart_reinit_delay(drive);
         return requested(drive) ? start_from(drive, Step::ReadBootState) : State::CheckNode;
     }
@@ -167,7 +202,10 @@ State next_state(NcMod& drive, State state) {
         case State::PostNetworkInit: return post_network_init(drive);
         case State::AwaitNetworkInit: return await_network_init(drive);
         case State::NoSystem: return await_other_drive(drive);
-        case State::CancelForRestart: cancel_commands(drive); return State::AwaitCancelled;
+        case State::CancelForRestart:
+            if (let_stops_end(drive, drive.boot.was_running)) return state;
+            cancel_commands(drive);
+            return State::AwaitCancelled;
         case State::AwaitCancelled:
             return TestCommandNcMod(drive) == Progress::Running ? state : State::ReadyForRestart;
         default: return state;
@@ -175,7 +213,10 @@ State next_state(NcMod& drive, State state) {
 }
 
 void TcNetInitFunction(NcMod& drive) {
-    if (drive.reinit.request == Request::Made) take_request(drive);
+    if (drive.reinit.request == Request::Made) {
+        if (let_stops_end(drive, drive.reinit.was_running)) return;
+        take_request(drive);
+    }
 
     // A state that stays is not written back: the idle task resets it when the drive runs.
     const State state = drive.reinit.state;

@@ -31,12 +31,17 @@ Verdict send_message_command(const ActionCall& call) {
     return queue(Code::WriteMessageCommand, command.value);
 }
 
-// Parameter groups
+// Initialisations that the PLCopen library hears the end of through the init report
+
+/// Each run starts with neither byte set, so that its caller does not take what an earlier run left for this one's end.
+void forget_init_report(NcObj& object) {
+    object.work.init_report = {};
+}
 
 void forget_group(NcObj& object, uint8_t& initialised, ParameterGroupBit bit) {
     initialised = 0;
     object.axis().global.initialised = 0;
-    object.work.init_report = {};
+    forget_init_report(object);
     object.work.initialised_groups &= static_cast<uint8_t>(~bit);
 }
 
@@ -58,11 +63,18 @@ constexpr auto init_controller_and_switch_on =
 
 Verdict init_move_option(const ActionCall& call) {
     call.object.axis().basis_move.option.initialised = 0;
+    forget_init_report(call.object);
     return queue(Code::WriteMoveOption);
+}
+
+Verdict switch_simulation(const ActionCall& call) {
+    forget_init_report(call.object);
+    return queue(Code::SwitchSimulation, call.action);
 }
 
 Verdict init_simulation(const ActionCall& call) {
     call.object.axis().simulation.initialised = 0;
+    forget_init_report(call.object);
     return queue(Code::InitSimulation, call.action);
 }
 
@@ -102,7 +114,7 @@ Verdict global_init(const ActionCall& call) {
     if (call.action != Action::Load) {
         DeleteInitStatusAxObj(call.object);
         // An error that an earlier initialisation reported would end this one after its first group.
-        call.object.work.init_report = {};
+        forget_init_report(call.object);
     }
     return queue(Code::GlobalInit, call.action, loads ? kGlobalInitLoadModule : kGlobalInitFirstGroup);
 }
@@ -280,9 +292,9 @@ constexpr CommandRow kAxisCommands[] = {
     {kAnyMove, Action::InitAndStart, kBothAxes, start_movement},
     {Subject::MoveOption, Action::Init, kAxisOnly, init_move_option, NcIfResult::InvalidSubject},
 
-    {Subject::Simulation, Action::SwitchOn, kBothAxes, plain<Code::SwitchSimulation>},
-    {Subject::Simulation, Action::SwitchOff, kBothAxes, plain<Code::SwitchSimulation>},
-    {Subject::Simulation, Action::SimulationCommand, kBothAxes, plain<Code::SwitchSimulation>},
+    {Subject::Simulation, Action::SwitchOn, kBothAxes, switch_simulation},
+    {Subject::Simulation, Action::SwitchOff, kBothAxes, switch_simulation},
+    {Subject::Simulation, Action::SimulationCommand, kBothAxes, switch_simulation},
     {Subject::Simulation, Action::Read, kAxisOnly, init_simulation},
     {Subject::Simulation, Action::Init, kAxisOnly, init_simulation},
     {Subject::Simulation, Action::InitAndSwitchOn, kAxisOnly, init_simulation},

@@ -1,4 +1,5 @@
-// The end of every command that a restart drops before it has ended: what its caller is told, code by code.
+// Every command that a restart drops before it has ended, code by code: whether the drive has it, and what its caller
+// is told.
 #include "drive/services/commands/dropped_commands.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include "drive/core/model/error_records.h"
 #include "drive/services/commands/axis_commands.h"
 #include "drive/services/commands/group_commands.h"
+#include "drive/services/commands/move_commands.h"
 #include "drive/services/commands/setup_commands.h"
 
 namespace krx {
@@ -57,6 +59,31 @@ void take_movement_back(NcObj& object) {
     object.axis().move = object.work.saved_move;
 }
 
+/// The drive has a start once it has been sent; whether it got it, its first status after the restart tells
+/// (`HomingState::Unconfirmed`, `AxisWork::move_unconfirmed`). A homing that the drive never got stays commanded, so
+/// that the drive's earlier homing does not show as its end. A virtual axis shows no homing, so only the answer would
+/// tell of one.
+bool start_sent(const NcObj& object) {
+    return MovePhase{object.command.option} == MovePhase::Start && object.command.step<uint8_t>() != 0;
+}
+
+bool homing_start_sent(const NcObj& object) {
+    return !object.is_virtual_axis() && start_sent(object);
+}
+
+void await_homing(NcObj& object) {
+    object.work.homing = HomingState::Unconfirmed;
+}
+
+void await_movement(NcObj& object) {
+    object.work.move_unconfirmed = true;
+}
+
+/// The drive shows the homing that it has carried out, and the results are read again.
+void read_homing_results_again(NcObj& object) {
+    object.work.homing = HomingState::Ended;
+}
+
 void fail_service(NcObj& object) {
     object.axis().service.result = NcServiceRecord::kFailed;
 }
@@ -86,11 +113,19 @@ bool switch_shown(const NcObj& object) {
     return (action == NcAction::SwitchOn && on) || (action == NcAction::SwitchOff && !on);
 }
 
+/// The controller's group fails as a group does. Once it has ended, the switch that follows is a switch like any
+/// other, and the command's parameter is that switch's.
+void fail_controller_group(NcObj& object) {
+    if (NcAction{object.command.parameter} != NcAction::SwitchOn) fail_init(object);
+}
+
 void enter_carried_error(NcObj& object) {
     static_cast<void>(cmd_action_error(*object.drive, object));
 }
 
 // clang-format off
+constexpr DriveTaking kSwitch{switch_shown, nullptr};
+
 constexpr DroppedCommand kDroppedCommands[] = {
     {None,                      NoCommand,        nullptr},
     {InitLimits,                ErrorEntered,     fail_init},
@@ -102,25 +137,25 @@ constexpr DroppedCommand kDroppedCommands[] = {
     {InitHoming,                ErrorEntered,     fail_init},
     {InitSimulation,            ErrorEntered,     fail_simulation},
     {SwitchSimulation,          ErrorEntered,     fail_init},
-    {SwitchController,          ErrorUnlessShown, nullptr},
+    {SwitchController,          ErrorEntered,     nullptr, kSwitch},
     {WriteInputs,               ErrorEntered,     nullptr},
     {WriteFactors,              AskedAgain,       forget_sent_factors},
     {WriteMoveOption,           ErrorEntered,     fail_init},
     {WriteMessageCommand,       FailureBytes,     fail_message_command},
     {ReadDriveError,            AskedAgain,       nullptr},  // While the drive announces its error.
-    {Homing,                    ErrorEntered,     take_movement_back},
-    {Move,                      ErrorEntered,     take_movement_back},
+    {Homing,                    ErrorEntered,     take_movement_back, {homing_start_sent, await_homing}},
+    {Move,                      ErrorEntered,     take_movement_back, {start_sent, await_movement}},
     {Service,                   FailureBytes,     fail_service},
     {ServiceText,               FailureBytes,     fail_service},
     {GlobalInit,                FailureBytes,     fail_global_init},
-    {ReadHomingStatus,          AskedAgain,       nullptr},  // `NcObj::report_dropped` has the results read again.
+    {ReadHomingStatus,          AskedAgain,       read_homing_results_again},
     {ActionError,               ErrorCarried,     enter_carried_error},
     {InitParameterSequence,     FailureBytes,     nullptr},  // `NcObj::report_dropped`, which also ends its watch.
     {WriteParameterList,        FailureBytes,     fail_parameter_list},
     {GlobalSave,                FailureBytes,     fail_init_parameters},
     {ReadParameterList,         FailureBytes,     fail_parameter_list},
-    {InitControllerAndSwitchOn, ErrorEntered,     fail_init},
-    {Setup,                     FailureBytes,     end_dropped_setup},
+    {InitControllerAndSwitchOn, ErrorEntered,     fail_controller_group, kSwitch},
+    {Setup,                     FailureBytes,     end_dropped_setup, {setup_start_sent, keep_setup_running}},
     {SaveSetup,                 FailureBytes,     end_dropped_setup_save},
     {ReadIdentificationState,   AskedAgain,       nullptr},  // While the set-up runs.
     {Couple,                    FailureBytes,     fail_request<NcCouplingRequest>},
@@ -144,11 +179,19 @@ std::span<const DroppedCommand> dropped_commands() {
     return kDroppedCommands;
 }
 
+// The one rule for every command that a restart drops. A command that the drive has taken is the drive's: a restart
+// that keeps the drive running leaves it at work, and its watch ends it by the drive's result, once; where the drive
+// is reset or started again, `forget_drive_work` ends it failed, once. A command that the drive never took ends failed
+// here, once.
 void end_dropped_command(NcObj& object) {
     const auto row = std::ranges::find(kDroppedCommands, object.command.code, &DroppedCommand::code);
     // Only axes and virtual axes have their commands dropped.
     if (row == std::end(kDroppedCommands) || !object.has_axis_struct()) return;
-    if (row->end == ErrorEntered || (row->end == ErrorUnlessShown && !switch_shown(object))) enter_no_answer(object);
+    if (const DriveTaking& taking = row->taking; taking.taken != nullptr && taking.taken(object)) {
+        if (taking.keep != nullptr) taking.keep(object);
+        return;
+    }
+    if (row->end == ErrorEntered) enter_no_answer(object);
     if (row->report != nullptr) row->report(object);
 }
 

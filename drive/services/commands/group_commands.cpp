@@ -96,7 +96,8 @@ Progress cmd_contr_init_sw_on(NcMod& drive, NcObj& object) {
 
 void report_init(NcMod& drive, NcObj& object, bool succeeded) {
     if (!drive.manager->plcopen_present) return;
-    (succeeded ? object.work.init_report.done : object.work.init_report.error) = true;
+    // Exactly one byte, whatever was there before.
+    object.work.init_report = {.error = !succeeded, .done = succeeded};
 }
 
 }  // namespace krx

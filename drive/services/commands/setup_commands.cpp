@@ -112,19 +112,24 @@ void build_list(NcMod& drive, NcObj& object, ParameterList& list) {
     object.command.set_step(SetupStep::Transfer);
 }
 
-void note_transfer(NcChannel& channel, NcObj& object) {
+/// The drive runs the set-up; the channel step has its state polled.
+void note_started(NcObj& object) {
     SetupWork& work = object.work.setup;
+    const NcSetupState* state = setup_block(setup_of(object), work.code).state;
+    work.running = work.started = true;
+    work.poll_countdown = work.poll_period;
+    work.status = state != nullptr ? state->status : 0;
+    object.work.factors.held_by_setup = overrides_factors(object);
+    setup_of(object).list_transferred = 1;
+}
+
+void note_transfer(NcChannel& channel, NcObj& object) {
     if (channel.list.ok) {
-        const NcSetupState* state = setup_block(setup_of(object), work.code).state;
-        work.running = work.started = true;
-        work.poll_countdown = work.poll_period;
-        work.status = state != nullptr ? state->status : 0;
-        object.work.factors.held_by_setup = overrides_factors(object);
-        setup_of(object).list_transferred = 1;
+        note_started(object);
     } else if (channel.motion.setup_start.has(object)) {
         fail_start(object);
     } else {
-        work.running = true;  // A stop has ended the list; the polling tidies up.
+        object.work.setup.running = true;  // A stop has ended the list; the polling tidies up.
     }
 }
 
@@ -265,6 +270,23 @@ void end_dropped_setup(NcObj& object) {
 void end_dropped_setup_save(NcObj& object) {
     show_under_way(object);
     setup_of(object).data_object.error = 1;
+}
+
+bool setup_start_sent(const NcObj& object) {
+    const ParameterList& list = object.drive->channel_of(object).list;
+    return object.command.step<SetupStep>() == SetupStep::Transfer && list.state == ParameterListState::Await &&
+           list.index < list.count && list.entries[list.index].par_id == DrvParId::SetupCommand;
+}
+
+void keep_setup_running(NcObj& object) {
+    note_started(object);
+}
+
+void end_forgotten_setup(NcObj& object) {
+    const SetupWork& work = object.work.setup;
+    if (!work.running) return;
+    // One that a stop ended before it started has no result, as when the polls find it so.
+    static_cast<void>(work.started ? end_setup_with(object, false) : end_setup(object));
 }
 
 Progress cmd_read_pident_state(NcMod& drive, NcObj& object) {

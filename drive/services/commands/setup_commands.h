@@ -12,10 +12,17 @@ Progress cmd_ax_setup(NcMod& drive, NcObj& object);
 /// Has the channel's drive-module object save the results of that set-up.
 Progress cmd_ax_setup_save(NcMod& drive, NcObj& object);
 
-/// A start or a save that a restart drops fails as one that the drive refused would, or as one that an operation
-/// under way refuses.
+/// A start or a save that a restart drops, and that the drive has not taken, fails as one that the drive refused
+/// would, or as one that an operation under way refuses.
 void end_dropped_setup(NcObj& object);
 void end_dropped_setup_save(NcObj& object);
+
+/// True once the start of the run has gone to the drive, which then runs it whether or not its answer comes.
+bool setup_start_sent(const NcObj& object);
+
+/// For a start that a restart drops after the drive has had it: the run goes on in the drive, and the polls of its
+/// state end it.
+void keep_setup_running(NcObj& object);
 
 /// Queued by the channel step while a set-up runs. Ends the set-up once the drive has ended its run.
 Progress cmd_read_pident_state(NcMod& drive, NcObj& object);

@@ -75,6 +75,9 @@ public:
         const std::optional<NcTraceStatus> status = access_.read_status();
         if (!status) return;
         const std::lock_guard lock(drive_.manager->locks.global_data);
+        // Only the trace's polls read its status, and only while it records. When the manager has ended the trace
+        // while the answer was on its way, that end stands: nobody would poll a status that showed it recording.
+        if ((work_.requests & NcModuleWork::kTraceRecording) == 0) return;
         trace_.status = *status;
         if (!is_recording(*status)) work_.requests &= ~NcModuleWork::kTraceRecording;
     }

@@ -163,6 +163,28 @@ TEST_F(Motion, ADriveLostInMidCommandLeavesAnErrorAndAUsableAxis) {
     EXPECT_THAT(errors_of(*axis), IsEmpty());
 }
 
+TEST_F(Motion, ARequestThatEndedWithoutAnAnswerIsNotCarriedOutWhenTheDriveComesBack) {
+    const motion::Axis axis = boot_axis();
+    run(axis, 4, 512);
+    axis.take_errors();
+    drive().unplug();
+    ASSERT_EQ(axis.switch_on(), kOk);
+    ASSERT_TRUE(plant.run_until([&] { return std::ranges::count(errors_of(*axis), 32011) != 0; }, 1s));
+
+    // Its caller has been told that the switch failed; the drive, back on the network, must not carry it out now.
+    drive().plug_in();
+    plant.run_for(100ms);
+    EXPECT_EQ(drive().axis().controller_on(), false);
+    EXPECT_EQ(axis->controller.on, 0);
+
+    plant.await([&] { return axis->network.initialised != 0; }, 30s);
+    axis.take_errors();
+    run(axis, 4, 512);
+    run(axis, 105, 258);
+    EXPECT_EQ(axis->controller.on, 1);
+    EXPECT_THAT(errors_of(*axis), IsEmpty());
+}
+
 TEST_F(Motion, NeitherActionsNorCommandsAllocateOrWait) {
     boot_axis({.drives = 3, .channels = 3, .virtual_axes = true});
     std::vector<motion::Axis> axes;

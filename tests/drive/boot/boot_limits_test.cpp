@@ -128,10 +128,12 @@ void idle_task_looks_again(Side side) {
     };
     const sim::Duration usual = first_request(false);
     const sim::Duration late = first_request(true);
+    // The idle task sleeps 10 s between its looks; the first request goes out in a cycle of 1 ms of the manager's, and
+    // so 9999 ms later than without the hidden manager, not one cycle earlier and not one later.
     if (side == Side::Inside) {
-        EXPECT_GE(late, usual + 10s - 30ms);
+        EXPECT_GE(late, usual + 9999ms);
     } else {
-        EXPECT_LE(late, usual + 10s + 60ms);
+        EXPECT_LE(late, usual + 9999ms);
     }
 }
 

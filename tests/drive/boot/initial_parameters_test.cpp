@@ -107,7 +107,8 @@ TEST_F(InitialParameters, StopOnlyOnTheChannelThatDoesNotAnswer) {
     plant.boot();
 
     EXPECT_THAT(sent(0), ElementsAre(100, 101));
-    EXPECT_THAT(sent(1), ElementsAre(100));
+    // The boot-state read takes the unanswered write's place in the frame; nothing more is written there.
+    EXPECT_THAT(sent(1), ElementsAre(100, 1052));
     EXPECT_THAT(errors_of(axis(1, 2)), ElementsAre(32011));
     EXPECT_THAT(errors_of(axis(1, 1)), IsEmpty());
 }

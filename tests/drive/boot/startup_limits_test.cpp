@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include "platform/system.h"
 #include "tests/drive/boot/boot_rig.h"
 
 namespace test {
@@ -18,6 +19,7 @@ constexpr uint32_t kEncoderBusy = 0x21;
 /// What a drive that is held back for a while left behind.
 struct Outcome {
     std::optional<sim::Duration> failed;  ///< When the failure was seen, counted from the start of the wait.
+    uint32_t failed_after_ticks = 0;      ///< The same in ticks of 10 ms, counted from the hold.
     std::vector<ErrorRecord> errors;
     int phase = 0;
 };
@@ -35,6 +37,9 @@ struct Limit {
     void (*release)(BootRig&);
     ErrorRecord error;  ///< That the application gets when the limit is passed; none with the number 0.
     int phase_after_failure;
+    /// The tick, counted from the hold, in which the application sees the failure: the look of the manager's that
+    /// finds the limit passed, less any time skipped.
+    uint32_t failed_after_ticks;
     uint8_t neighbours_network = 0;
     /// Where the application gets no error, what else shows that the limit was passed.
     bool (*failed)(BootRig&) = nullptr;
@@ -54,6 +59,7 @@ Outcome hold_back(const Limit& limit, sim::Duration delay) {
     EXPECT_TRUE(rig.plant.run_until([&] { return limit.begun(rig); }, 10s));
     limit.hold(rig);
     sim::Duration start = rig.plant.now();
+    const uint32_t start_tick = GetRpsAnchorAddress(0)->tick_count;
     if (limit.skip) {
         limit.skip(rig);
         start -= limit.skipped;
@@ -66,6 +72,7 @@ Outcome hold_back(const Limit& limit, sim::Duration delay) {
     if (rig.plant.run_until(failed, left)) outcome.failed = rig.plant.now() - start;
     limit.release(rig);
     if (!outcome.failed && rig.plant.run_until(failed, limit.lag)) outcome.failed = rig.plant.now() - start;
+    if (outcome.failed) outcome.failed_after_ticks = GetRpsAnchorAddress(0)->tick_count - start_tick;
 
     const auto settled = [&] {
         const auto phase = static_cast<int>(held.network.phase);
@@ -193,11 +200,11 @@ void slow_burn(BootRig& rig, sim::Duration burn) {
 // its limit.
 // clang-format off
 const Limit kLimits[] = {
-    {"BootLoaderSynchronous", 10s,  20ms,  0s, asked_for_identification, without_identification, unsynchronised, synchronised, {}, 90, 0, read_acyclically},
-    {"CyclicCommunication",   45s,  20ms,  0s, in_phase<50>,          two_drives,         acyclic_only,      as_it_is,          {64008, 45}, 90},
-    {"EncoderInitialisation", 150s, 10ms,  0s, in_phase<60>,          parameter_module,   encoder_busy,      encoder_ready,     {64011},     90, 0, nullptr, kEncoderWaitSkipped, skip_encoder_wait},
-    {"SystemBurn",            90s,  500ms, 1s, burning,               slow_burn,          nothing,           nothing,           {32033, 1},  0},
-    {"InterfaceRunning",      10s,  1s,    0s, a_while_after_loading, starting_interface, stopped_interface, interface_running, {32213},     0, 1},
+    {"BootLoaderSynchronous", 10s,  20ms,  0s, asked_for_identification, without_identification, unsynchronised, synchronised, {}, 90, 1000, 0, read_acyclically},
+    {"CyclicCommunication",   45s,  20ms,  0s, in_phase<50>,          two_drives,         acyclic_only,      as_it_is,          {64008, 45}, 90, 4541},
+    {"EncoderInitialisation", 150s, 10ms,  0s, in_phase<60>,          parameter_module,   encoder_busy,      encoder_ready,     {64011},     90, 303, 0, nullptr, kEncoderWaitSkipped, skip_encoder_wait},
+    {"SystemBurn",            90s,  500ms, 1s, burning,               slow_burn,          nothing,           nothing,           {32033, 1},  0, 9169},
+    {"InterfaceRunning",      10s,  1s,    0s, a_while_after_loading, starting_interface, stopped_interface, interface_running, {32213},     0, 1089, 1},
 };
 // clang-format on
 
@@ -219,6 +226,7 @@ TEST_P(StartupLimits, AreKeptTo) {
         const Outcome late = hold_back(limit, limit.limit + limit.step + margin);
         ASSERT_TRUE(late.failed.has_value());
         EXPECT_GE(*late.failed, limit.limit);
+        EXPECT_EQ(late.failed_after_ticks, limit.failed_after_ticks);
         if (limit.error.number == 0) {
             EXPECT_THAT(late.errors, IsEmpty());
         } else {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 
+#include "platform/system.h"
 #include "tests/drive/boot/boot_rig.h"
 
 namespace test {
@@ -28,6 +29,9 @@ struct Wait {
     void (*release)(Drive&);
     bool (*failed)(BootRig&);
     ErrorRecord error;
+    /// Ticks of 10 ms from the hold to the look of the manager's that finds the wait failed: the limit's ticks and what
+    /// the looks add to them, every other tick at the synchronisation and every 20 ticks or more at the others.
+    uint32_t failed_at;
 };
 
 void unsynchronised(Drive& drive) {
@@ -56,15 +60,16 @@ void on(Drive& drive) {
 
 // clang-format off
 const Wait kWaits[] = {
-    {"synchronous",        60, 10s,  unsynchronised, synchronised, warned,      {64006, 10}},
-    {"parameters enabled", 50, 150s, initialising,   initialised,  warned,      {64005, 0x30}},
-    {"boot state",         9,  45s,  off,            on,           dropped_out, {32280, 45}},
+    {"synchronous",        60, 10s,  unsynchronised, synchronised, warned,      {64006, 10},   1002},
+    {"parameters enabled", 50, 150s, initialising,   initialised,  warned,      {64005, 0x30}, 15048},
+    {"boot state",         9,  45s,  off,            on,           dropped_out, {32280, 45},   4540},
 };
 // clang-format on
 
 /// When the wait was seen to have failed, if it was, and the errors of the drive at the end of its start-up.
 struct Outcome {
     std::optional<sim::Duration> failed;
+    uint32_t failed_after_ticks = 0;
     std::vector<ErrorRecord> errors;
 };
 
@@ -78,8 +83,12 @@ Outcome hold_back(const Wait& wait, sim::Duration delay) {
     EXPECT_TRUE(rig.plant.run_until([&] { return rig.phase(1) == wait.phase; }, 10s));
     wait.hold(drive);
     const sim::Duration start = rig.plant.now();
+    const uint32_t start_tick = GetRpsAnchorAddress(0)->tick_count;
     Outcome outcome;
-    if (rig.plant.run_until([&] { return wait.failed(rig); }, delay)) outcome.failed = rig.plant.now() - start;
+    if (rig.plant.run_until([&] { return wait.failed(rig); }, delay)) {
+        outcome.failed = rig.plant.now() - start;
+        outcome.failed_after_ticks = GetRpsAnchorAddress(0)->tick_count - start_tick;
+    }
     wait.release(drive);
 
     EXPECT_TRUE(rig.runs_within(1, 10s)) << "the drive is not started";
@@ -108,6 +117,7 @@ TEST_P(StartupWaits, EndAtTheirLimits) {
     const Outcome late = hold_back(wait, wait.limit + wait.limit / 100);
     ASSERT_TRUE(late.failed.has_value());
     EXPECT_GE(*late.failed, wait.limit);
+    EXPECT_EQ(late.failed_after_ticks, wait.failed_at);
     EXPECT_THAT(late.errors, ElementsAre(wait.error));
 }
 

@@ -33,6 +33,28 @@ constexpr uint16_t kNoAnswerToAWrite = 32011;
 /// When the restart comes: in the same instant as the command, or once the drive has had the command's first request.
 enum class When { Queued, Running };
 
+/// What becomes of the start of a homing or a movement: it stays queued, the drive serves it and answers after the
+/// restart has come, or the drive never gets it.
+enum class Start { Queued, AnsweredLate, Lost };
+
+/// (403, 512) on the axis keeps the drive running, (403, 512) on the manager object restores a running drive while
+/// it restarts the stopped ones, and (403, 832) on the axis resets the drive.
+enum class Restart { Quick, StoppedDrives, Reset };
+
+constexpr uint16_t kResetDrive = 832;
+constexpr uint32_t kLateAnswerCycles = 20;
+
+/// What a job's caller heard: how often its done byte rose, and how many errors came.
+struct EndsHeard {
+    int done = 0;
+    int failed = 0;
+    bool operator==(const EndsHeard&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const EndsHeard& heard) {
+    return out << heard.done << " done, " << heard.failed << " failed";
+}
+
 std::ostream& operator<<(std::ostream& out, When when) {
     return out << (when == When::Queued ? "queued" : "running");
 }
@@ -74,6 +96,48 @@ public:
         plant.await([&] { return object->network.initialised != 0; }, 10s);
         settle();
     }
+
+    /// Runs for `time` and counts what the caller of one job hears meanwhile: each rise of the byte that tells it
+    /// done, and each error that is new in the axis.
+    EndsHeard listen(const std::function<bool()>& done, sim::Duration time) {
+        EndsHeard heard;
+        bool was_done = done();
+        size_t errors = error_records_of(*object).size();
+        static_cast<void>(plant.run_until(
+            [&] {
+                const bool now_done = done();
+                heard.done += now_done && !was_done ? 1 : 0;
+                was_done = now_done;
+                const size_t now_errors = error_records_of(*object).size();
+                heard.failed += static_cast<int>(now_errors > errors ? now_errors - errors : 0);
+                errors = now_errors;
+                return false;
+            },
+            time));
+        return heard;
+    }
+
+    /// Has the drive served the start of a homing or a movement without answering it yet, or lose it, and restarts
+    /// once the start has gone out. A start that stays queued meets the restart in the instant of its action.
+    void restart_at_start(uint16_t start_id, Start start, Restart kind) {
+        const krx::NcObj& record = *object->header.object;
+        switch (start) {
+            case Start::Queued: break;
+            case Start::AnsweredLate: drive().faults.delay(start_id, kLateAnswerCycles); break;
+            case Start::Lost: drive().faults.drop(start_id); break;
+        }
+        if (start != Start::Queued) {
+            // The step after the one that sent the start; the drive logs no request that it lost.
+            plant.await([&] { return record.command.option == 0 && record.command.step<uint8_t>() == 1; }, 1s);
+        }
+        switch (kind) {
+            case Restart::Quick: restart(); break;
+            case Restart::StoppedDrives: restart(true); break;
+            case Restart::Reset:
+                ASSERT_EQ(use_axis(1).action(krx::NcSubject{kNetwork}, krx::NcAction{kResetDrive}), NcIfResult::Ok);
+                break;
+        }
+    }
 };
 
 TEST(DroppedCommands, EveryCodeTellsHowItsCallerHearsOfTheDrop) {
@@ -114,6 +178,54 @@ TEST(DroppedCommands, ASetupEndsFailedAndRunsAgain) {
         rig.await_end([&] { return setup.active == 0; });
         EXPECT_EQ(setup.motor_phasing.state.done, 1);
         EXPECT_EQ(setup.motor_phasing.state.error, 0);
+    }
+}
+
+// A set-up whose start the drive has had runs on; the polls of its state end it by the drive's result, unless a reset
+// makes the drive forget it.
+TEST(DroppedCommands, ASetupThatTheDriveHasTakenEndsOnceByWhatTheDriveDid) {
+    constexpr uint16_t kSetupCommand = 997;
+    const struct {
+        const char* what;
+        Restart restart;
+        EndsHeard heard;
+    } rows[] = {
+        {"quick restart", Restart::Quick, {.done = 1}},
+        {"restart of the stopped drives", Restart::StoppedDrives, {.done = 1}},
+        {"reset", Restart::Reset, {.done = 0, .failed = 1}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        DroppedRig rig;
+        krx::NcAxisSetup& setup = rig.object->setup;
+        krx::NcSetupState& state = setup.motor_phasing.state;
+        setup.motor_phasing.mode = 34;
+        rig.drive().faults.delay(kSetupCommand, kLateAnswerCycles);
+        ASSERT_EQ(rig.start(kPhasing, kSetupStart), NcIfResult::Ok);
+        rig.await_request(kSetupCommand);
+        rig.restart_at_start(kSetupCommand, Start::Queued, row.restart);
+
+        // The set-up's caller counts its error byte as the failure.
+        EndsHeard heard;
+        bool was_failed = false;
+        const EndsHeard done = rig.listen(
+            [&] {
+                heard.failed += state.error != 0 && !was_failed ? 1 : 0;
+                was_failed = state.error != 0;
+                return state.done != 0;
+            },
+            5s);
+        heard.done = done.done;
+        EXPECT_EQ(heard, row.heard);
+        EXPECT_EQ(setup.active, 0);
+        EXPECT_THAT(error_records_of(*rig.object), IsEmpty());
+
+        rig.await_return();
+        rig.drive().faults.clear();
+        rig.run(kPhasing, kSetupStart);
+        rig.plant.await([&] { return setup.active == 0; }, 5s);
+        EXPECT_THAT(std::span(rig.bytes() + 992, 4), ElementsAre(0, 0, 1, 0)) << "status, done and error";
+        EXPECT_THAT(error_records_of(*rig.object), IsEmpty());
     }
 }
 
@@ -196,6 +308,147 @@ TEST(DroppedCommands, AMovementEndsWithAnErrorAndMovesAgain) {
     }
 }
 
+constexpr uint16_t kHomingStart = 167;
+constexpr uint16_t kMoveStart = 168;
+
+// A start that the drive has served stays in its hands through a restart that keeps it running, and ends by what the
+// drive does; one that the drive never got, or that a reset makes it forget, ends failed. Either way the caller hears
+// one end, and the next homing works.
+TEST(DroppedCommands, AHomingEndsOnceByWhatTheDriveDid) {
+    const struct {
+        const char* what;
+        Start start;
+        Restart restart;
+        bool homed_before;
+        EndsHeard heard;
+    } rows[] = {
+        {"served, quick restart", Start::AnsweredLate, Restart::Quick, true, {.done = 1}},
+        {"served, restart of the stopped drives", Start::AnsweredLate, Restart::StoppedDrives, true, {.done = 1}},
+        {"served, reset", Start::AnsweredLate, Restart::Reset, true, {.failed = 1}},
+        {"queued", Start::Queued, Restart::Quick, true, {.failed = 1}},
+        {"lost", Start::Lost, Restart::Quick, false, {.failed = 1}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        DroppedRig rig;
+        const motion::Axis& axis = rig.object;
+        if (row.homed_before) {
+            rig.prepare_to_move();
+        } else {
+            rig.run(4, 512);
+            rig.run(105, 258);
+        }
+        axis.take_errors();
+
+        ASSERT_EQ(axis.home(-7), NcIfResult::Ok);
+        rig.restart_at_start(kHomingStart, row.start, row.restart);
+        const EndsHeard heard = rig.listen([&] { return axis->homing.done != 0; }, 5s);
+        EXPECT_EQ(heard, row.heard);
+        EXPECT_EQ(axis->monitor.position == -7, row.heard.done != 0);
+        if (row.heard.failed != 0) {
+            EXPECT_THAT(error_records_of(*axis), ElementsAre(ErrorRecord{kNoAnswerToAWrite}));
+        }
+
+        rig.await_return();
+        rig.drive().faults.clear();
+        axis.take_errors();
+        if (axis->controller.on == 0) rig.run(105, 258);
+        ASSERT_EQ(axis.home(5), NcIfResult::Ok);
+        EXPECT_EQ(rig.listen([&] { return axis->homing.done != 0; }, 1s), (EndsHeard{.done = 1}));
+        EXPECT_EQ(axis->monitor.position, 5);
+    }
+}
+
+TEST(DroppedCommands, AMovementEndsOnceByWhatTheDriveDid) {
+    const struct {
+        const char* what;
+        Start start;
+        Restart restart;
+        EndsHeard heard;
+    } rows[] = {
+        {"served, quick restart", Start::AnsweredLate, Restart::Quick, {.done = 1}},
+        {"served, restart of the stopped drives", Start::AnsweredLate, Restart::StoppedDrives, {.done = 1}},
+        {"served, reset", Start::AnsweredLate, Restart::Reset, {.failed = 1}},
+        {"lost", Start::Lost, Restart::Quick, {.failed = 1}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        DroppedRig rig;
+        const motion::Axis& axis = rig.object;
+        rig.prepare_to_move();
+        axis.take_errors();
+
+        ASSERT_EQ(axis.move(600, 5000), NcIfResult::Ok);
+        rig.restart_at_start(kMoveStart, row.start, row.restart);
+        // A motion library waits for the axis to be in position, or for an error.
+        const EndsHeard heard = rig.listen([&] { return axis->basis_move.in_position != 0; }, 5s);
+        EXPECT_EQ(heard, row.heard);
+        EXPECT_EQ(axis->monitor.position == 600, row.heard.done != 0);
+        EXPECT_TRUE(axis.standing());
+
+        rig.await_return();
+        rig.drive().faults.clear();
+        axis.take_errors();
+        if (row.restart == Restart::Reset) rig.prepare_to_move();
+        ASSERT_EQ(axis.move(900, 5000), NcIfResult::Ok);
+        EXPECT_EQ(rig.listen([&] { return axis->basis_move.in_position != 0; }, 1s), (EndsHeard{.done = 1}));
+        EXPECT_EQ(axis->monitor.position, 900);
+    }
+}
+
+// A reset makes the drive forget the movement or the set-up that it was carrying out, after the command that started it
+// has ended: the caller hears of the failure once.
+TEST(DroppedCommands, AMovementOrASetupUnderWayEndsFailedOnceWhereAResetMakesTheDriveForgetIt) {
+    for (const bool setup_run : {false, true}) {
+        SCOPED_TRACE(setup_run ? "set-up" : "movement");
+        DroppedRig rig;
+        const motion::Axis& axis = rig.object;
+        krx::NcSetupState& state = axis->setup.motor_phasing.state;
+        rig.prepare_to_move();
+        axis.take_errors();
+        if (setup_run) {
+            axis->setup.motor_phasing.mode = 34;
+            rig.drive().channel().setup.duration_us = 60'000'000;
+            ASSERT_EQ(rig.start(kPhasing, kSetupStart), NcIfResult::Ok);
+            rig.await_request(1126);
+        } else {
+            ASSERT_EQ(axis.move(10'000'000, 5000), NcIfResult::Ok);
+            rig.plant.await([&] { return axis->monitor.speed == 5000; }, 1s);
+        }
+        rig.settle();
+
+        rig.restart_at_start(0, Start::Queued, Restart::Reset);
+        // The caller of a set-up counts its error byte as the failure, that of a movement an error of the axis.
+        int errors_shown = 0;
+        bool was_failed = false;
+        const EndsHeard heard = rig.listen(
+            [&] {
+                errors_shown += state.error != 0 && !was_failed ? 1 : 0;
+                was_failed = state.error != 0;
+                return (setup_run ? state.done : axis->basis_move.in_position) != 0;
+            },
+            10s);
+        EXPECT_EQ(heard.done, 0);
+        EXPECT_EQ(setup_run ? errors_shown : heard.failed, 1);
+        EXPECT_EQ(errors_of(*axis), setup_run ? std::vector<uint16_t>{} : std::vector<uint16_t>{kNoAnswerToAWrite});
+        EXPECT_EQ(axis->setup.active, 0);
+
+        rig.await_return();
+        axis.take_errors();
+        rig.drive().channel().setup = {};
+        rig.prepare_to_move();
+        if (setup_run) {
+            rig.run(kPhasing, kSetupStart);
+            rig.plant.await([&] { return axis->setup.active == 0; }, 5s);
+            EXPECT_EQ(state.done, 1);
+        } else {
+            ASSERT_EQ(axis.move(600, 5000), NcIfResult::Ok);
+            EXPECT_EQ(rig.listen([&] { return axis->basis_move.in_position != 0; }, 1s), (EndsHeard{.done = 1}));
+        }
+        EXPECT_THAT(errors_of(*axis), IsEmpty());
+    }
+}
+
 TEST(DroppedCommands, AGroupInitEndsFailedAndInitialisesAgain) {
     for (const bool with_plcopen : {false, true}) {
         for (const When when : {When::Queued, When::Running}) {
@@ -248,21 +501,29 @@ TEST(DroppedCommands, SingleWritesEndWithAnErrorAndTheirInitReport) {
 }
 
 // The caller of a switch watches the drive's status: once that shows the switch, the command has ended for it, even
-// while the manager still waits for the drive's answer.
+// while the manager still waits for the drive's answer. A switch that follows the controller's group is such a
+// switch too.
 TEST(DroppedCommands, ASwitchThatTheAxisAlreadyShowsEndsWithoutAnError) {
     constexpr uint16_t kControllerCommand = 93;
-    DroppedRig rig;
-    rig.run(4, 512);
-    rig.drive().faults.delay(kControllerCommand, 20);
-    ASSERT_EQ(rig.start(105, 258), NcIfResult::Ok);
-    rig.await_end([&] { return rig.object->controller.on != 0; });
-    rig.restart();
+    for (const uint16_t action : {258, 770}) {
+        SCOPED_TRACE(action);
+        DroppedRig rig(true);
+        const krx::InitReport& report = rig.object->header.object->work.init_report;
+        rig.run(4, 512);
+        rig.drive().faults.delay(kControllerCommand, kLateAnswerCycles);
+        ASSERT_EQ(rig.start(105, action), NcIfResult::Ok);
+        rig.await_end([&] { return rig.object->controller.on != 0; });
+        rig.restart();
 
-    rig.await_return();
-    EXPECT_THAT(errors_of(*rig.object), IsEmpty());
-    rig.run(105, 258);
-    EXPECT_EQ(rig.object->controller.on, 1);
-    EXPECT_THAT(errors_of(*rig.object), IsEmpty());
+        rig.await_return();
+        EXPECT_THAT(errors_of(*rig.object), IsEmpty());
+        EXPECT_FALSE(report.error);
+        rig.run(105, 259);
+        rig.run(105, action);
+        EXPECT_EQ(rig.object->controller.on, 1);
+        EXPECT_THAT(errors_of(*rig.object), IsEmpty());
+        EXPECT_FALSE(report.error);
+    }
 }
 
 TEST(DroppedCommands, AHaltThatARestartDropsIsCarriedOutOnceTheDriveIsBack) {

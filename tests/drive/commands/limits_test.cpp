@@ -143,6 +143,29 @@ const Limit kLimits[] = {
              EXPECT_EQ(sent, result == krx::NcIfResult::Ok);
          }
      }},
+    // While the drive identifies, the manager counts 100000 / 1000 + 1 = 101 cycles from each answer to its next
+    // question for the set-up state; the read itself takes four cycles, and the first one, behind the list's last
+    // write, five.
+    {"ASetUpIsAskedForItsStateEvery101Cycles",
+     [] {
+         CommandRig rig;
+         rig.drive().channel().setup.duration_us = 1'000'000;
+         rig.object->setup.controller.mode = 36;
+         uint32_t cycle = 0;
+         std::vector<uint32_t> asked_in;  // The cycles of class 1, counted from the first question, that saw a new one.
+         rig.plant.add_program(1, [&] {
+             ++cycle;
+             if (rig.drive().requests_for(1126).size() > asked_in.size()) asked_in.push_back(cycle);
+         });
+         ASSERT_EQ(rig.start(16489, 260), krx::NcIfResult::Ok);
+         rig.await_request(1126);
+         cycle = 1;
+         asked_in = {1};
+         ASSERT_TRUE(rig.plant.run_until([&] { return asked_in.size() == 4; }, 1s));
+         EXPECT_THAT(asked_in, ElementsAre(1, 106, 210, 314));
+         rig.plant.await([&] { return rig.object->setup.active == 0; }, 5s);
+         EXPECT_EQ(rig.object->setup.controller.state.done, 1);
+     }},
     {"ReceiveChannelsUpToFive",
      [] {
          krx::NcCouplingRequest request{};

@@ -305,6 +305,50 @@ TEST_F(ParameterSequences, ASequenceOnADriveThatIsLostEndsFailedAndTheNextOneRun
     }
 }
 
+// After a loss the manager looks at the drive again in the 506th cycle (of 1 ms) after the one that shows the loss,
+// which is the next one after waiting for 506 cycle starts from within the one that shows it. A drive that answers then
+// has kept running and worked through its sequence, whose end is shown once the drive runs again; one that does not is
+// given up at that look, and its sequence ends failed there, and only so.
+TEST_F(ParameterSequences, ASequenceOutlastsAShortLossAndFailsOnlyWhereTheDriveIsGivenUp) {
+    constexpr uint32_t kCyclesBeforeTheLook = 506;
+    for (const bool given_up : {false, true}) {
+        SCOPED_TRACE(given_up ? "back just after the look" : "back just before the look");
+        download(axis_, counting(100), 1);
+        drive().parameters().set<int32_t>(119, 0);
+        NcDataBlockRequest request{.index = 1};
+        ASSERT_EQ(start(axis_, kStart, &request), 0);
+        finish(axis_);
+        drive().unplug();
+        ASSERT_TRUE(plant.run_until([&] { return axis_->network.initialised == 0; }, 100ms));
+        plant.run_cycles(1, kCyclesBeforeTheLook);
+        EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(0, 0));
+        if (given_up) {
+            plant.run_cycles(1, 1);
+            EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(0, 1));
+        }
+        drive().plug_in();
+        plant.await([&] { return axis_->network.initialised != 0; }, 2s);
+        plant.run_for(100ms);
+        EXPECT_EQ(std::tuple(request.sequence_ended, request.error), given_up ? std::tuple(0, 1) : std::tuple(1, 0));
+        EXPECT_EQ(drive().parameters().get<int32_t>(119), 100);
+        take_errors(axis_);
+    }
+}
+
+// By the time the application is shown the phase of the reset, the sequence has ended failed.
+TEST_F(ParameterSequences, ASequenceOnADriveThatIsResetEndsFailedWithTheReset) {
+    download(axis_, counting(100), 1);
+    NcDataBlockRequest request{.index = 1};
+    ASSERT_EQ(start(axis_, kStart, &request), 0);
+    finish(axis_);
+    ASSERT_EQ(act(axis_, 403, 832), 0);
+    plant.await([&] { return axis_->network.phase >= krx::NetPhase::ChangingToBootLoader; }, 5s);
+    EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(0, 1));
+    plant.await([&] { return axis_->network.initialised != 0; }, 10s);
+    plant.run_for(100ms);
+    EXPECT_EQ(std::tuple(request.sequence_ended, request.error), std::tuple(0, 1));
+}
+
 // The drive may work through a sequence, and fail, before its answer to the start comes back. The late answer must
 // not leave a watch behind on the ended request, which a later download into the same record would inherit.
 TEST_F(ParameterSequences, ALateAnswerToAStartThatHasFailedLeavesNoWatchBehind) {

@@ -1,5 +1,6 @@
 // The NC link, as a commissioning tool uses it: it finds the table, places requests in the objects' test blocks and
 // takes axes into exclusive mode while the application holds on to its own structures.
+#include "platform/system.h"
 #include "tests/drive/support/drive_rig.h"
 
 namespace test {
@@ -78,6 +79,13 @@ protected:
         plant.await([&] { return axis.home(0) == kOk; }, 1s);
         plant.await([&] { return axis->homing.done != 0 && axis.standing(); }, 1s);
         return axis;
+    }
+
+    /// The operating system's ticks of 10 ms that pass until the condition holds, within 10 s.
+    uint32_t ticks_until(const std::function<bool()>& condition) {
+        const uint32_t start = GetRpsAnchorAddress(0)->tick_count;
+        EXPECT_TRUE(plant.run_until(condition, 10s));
+        return GetRpsAnchorAddress(0)->tick_count - start;
     }
 
     Tool tool{plant};
@@ -328,6 +336,8 @@ TEST_F(NcLink, HasTenCopiesAndCommandsOnlyExclusiveAxes) {
     EXPECT_EQ(axes[11]->controller.on, 0);
 }
 
+// "More than 400 ticks": the link task looks once a tick, in class 3 of 10 ms, so the wait ends at its 401st look after
+// the start, both ways.
 TEST_F(NcLink, ATimeIsWaitedForWhenTheToolWorksOnTheApplicationsStructure) {
     plant.boot({.drives = 1});
     NcAxisStruct& own = *use_axis(1);
@@ -335,19 +345,15 @@ TEST_F(NcLink, ATimeIsWaitedForWhenTheToolWorksOnTheApplicationsStructure) {
     own.test.exclusive_request = NcExclusiveRequest::Enter;
     plant.await([&] { return own.test.exclusive_status == NcExclusiveStatus::Busy; }, 1s);
     EXPECT_EQ(&Tool::work_structure(own), &own);
-    plant.run_for(3900ms);
-    EXPECT_EQ(own.test.exclusive_status, NcExclusiveStatus::Busy);
-    // The wait is 4 s, and the link task looks at it once a cycle.
-    plant.await([&] { return own.test.exclusive_status == NcExclusiveStatus::On; }, 200ms);
+    EXPECT_EQ(ticks_until([&] { return own.test.exclusive_status == NcExclusiveStatus::On; }), 401U);
     EXPECT_EQ(own.test.exclusive_request, NcExclusiveRequest::None);
 
     EXPECT_EQ(tool.act(own.test, NcSubject::Global, NcAction::Init), 0);
     plant.await([&] { return own.global.initialised != 0; }, 1s);
 
     own.test.exclusive_request = NcExclusiveRequest::Leave;
-    plant.run_for(3900ms);
-    EXPECT_EQ(own.test.exclusive_status, NcExclusiveStatus::Busy);
-    plant.await([&] { return own.test.exclusive_status == NcExclusiveStatus::Off; }, 200ms);
+    plant.await([&] { return own.test.exclusive_status == NcExclusiveStatus::Busy; }, 1s);
+    EXPECT_EQ(ticks_until([&] { return own.test.exclusive_status == NcExclusiveStatus::Off; }), 401U);
     EXPECT_EQ(own.test.exclusive_request, NcExclusiveRequest::None);
     EXPECT_EQ(&axis(1), &own);
 }

@@ -1,4 +1,5 @@
 // Losing a drive, and bringing it back while its neighbours run.
+#include "platform/system.h"
 #include "tests/drive/support/drive_rig.h"
 
 namespace test {
@@ -87,9 +88,11 @@ TEST_F(Supervision, ReportsALostDriveOnceAndBringsItBack) {
 }
 
 // A drive whose system kept running is started again at once, once it is in step with the network; it is given 30 s for
-// that, and then started all the same.
+// that, and then started all the same. The manager counts the 3000 ticks of 10 ms from the question for the boot state
+// on, and looks every other tick: a drive that is in step at the 3000th tick is not warned of, one that is not is
+// warned of at the 3001st.
 TEST(QuickRestart, WaitsThirtySecondsForTheDriveToGetInStepAfterEachLoss) {
-    constexpr sim::Duration kLimit = 30s;
+    const auto ticks = [] { return GetRpsAnchorAddress(0)->tick_count; };
     for (const bool in_time : {true, false}) {
         SCOPED_TRACE(in_time ? "just inside" : "just outside");
         DriveRig rig;
@@ -104,19 +107,18 @@ TEST(QuickRestart, WaitsThirtySecondsForTheDriveToGetInStepAfterEachLoss) {
         drive.plug_in();
         // Asking for its boot state is the last thing before the wait.
         ASSERT_TRUE(rig.plant.run_until([&] { return !drive.requests_for(1052).empty(); }, 5s));
-        const sim::Duration start = rig.plant.now();
+        const uint32_t asked = ticks();
 
-        const sim::Duration hold = in_time ? kLimit - kLimit / 100 : kLimit + 20ms + kLimit / 100;
-        const bool warned = rig.plant.run_until([&] { return axis.message.count.warnings != 0; }, hold);
-        const sim::Duration waited = rig.plant.now() - start;
+        const auto warned = [&] { return axis.message.count.warnings != 0; };
+        const uint32_t held = in_time ? 3000 : 3001;
+        ASSERT_TRUE(rig.plant.run_until([&] { return warned() || (in_time && ticks() - asked == held); }, 31s));
+        EXPECT_EQ(ticks() - asked, held);
+        EXPECT_EQ(warned(), !in_time);
         drive.design.synchronise_us = 0;
         EXPECT_TRUE(rig.plant.run_until([&] { return axis.network.initialised != 0; }, 5s));
         if (in_time) {
-            EXPECT_FALSE(warned);
             EXPECT_THAT(error_records_of(axis), ElementsAre(ErrorRecord{32189, 4000}));
         } else {
-            EXPECT_TRUE(warned);
-            EXPECT_GE(waited, kLimit);
             EXPECT_THAT(error_records_of(axis), ElementsAre(ErrorRecord{32189, 4000}, ErrorRecord{64006, 30}));
         }
         EXPECT_THAT(drive.requested_ids(), Not(Contains(1050)));
@@ -134,18 +136,30 @@ TEST(QuickRestart, WaitsThirtySecondsForTheDriveToGetInStepAfterEachLoss) {
     }
 }
 
-// After a loss the manager waits five times 100 ms of cycles, 505 cycles of 1 ms, before it asks the drive again.
+// After a loss the manager counts five times the cycles of 100 ms, 5 x (100000 / 1000 + 1) = 505 cycles of 1 ms,
+// before it looks at the node again; with the cycle that sees the loss and the two that ask the drive, the question
+// for the boot state reaches the drive in the 508th cycle after the loss shows.
 TEST_F(Supervision, AsksALostDriveAgainHalfASecondAfterTheLoss) {
     plant.boot({.drives = 2});
     sim::ServoDrive& drive = plant.drive(1);
+    uint32_t cycle = 0;
+    uint32_t lost_in = 0;
+    uint32_t asked_in = 0;
+    bool cleared = false;  // Of the questions that the start-up asked.
+    plant.add_program(1, [&] {
+        ++cycle;
+        if (lost_in == 0 && !running()) lost_in = cycle;
+        if (cleared && asked_in == 0 && !drive.requests_for(1052).empty()) asked_in = cycle;
+    });
+    plant.run_cycles(1, 2);
     drive.unplug();
     await_loss();
     drive.clear_requests();
+    cleared = true;
     drive.plug_in();
 
-    plant.run_for(500ms);
-    EXPECT_THAT(drive.requests_for(1052), IsEmpty());
-    plant.await([&] { return !drive.requests_for(1052).empty(); }, 15ms);
+    plant.await([&] { return asked_in != 0; }, 1s);
+    EXPECT_EQ(asked_in - lost_in, 508U);
     await_return();
 }
 

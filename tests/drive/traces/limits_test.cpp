@@ -102,19 +102,24 @@ const Limit kLimits[] = {
          EXPECT_EQ(rig.plant.drive(1).channel().trace.status(), sim::DriveTrace::Status::Finished);
          EXPECT_EQ(rig.plant.drive(2).channel().trace.status(), sim::DriveTrace::Status::Finished);
      }},
-    // A multi-axis trace asks its drives for their status every 500 ms.
+    // A multi-axis trace asks its drives for their status every 5 x (100000 / 1000 + 1) = 505 of the manager's cycles.
     {"AMultiAxisTraceIsPolledEvery500Ms",
      [] {
          DriveTraceRig rig;
          rig.boot({.drives = 1});
          krx::NcTraceConfig& config = rig.configure({{rig.axis(1), kCycles}});
          config.recording_time = 2;
+         const sim::ServoDrive& drive = rig.plant.drive(1);
+         uint32_t cycle = 0;
+         std::vector<uint32_t> polled_in;  // The cycles of class 1, counted from the start's end, that saw a new poll.
+         rig.plant.add_program(1, [&] {
+             ++cycle;
+             if (drive.requests_for(129).size() > polled_in.size()) polled_in.push_back(cycle);
+         });
          ASSERT_THAT(rig.run(rig.trace(), 304, 260), IsEmpty());
-         const auto polls = [&] { return rig.plant.drive(1).requests_for(129).size(); };
-         for (const size_t poll : {1U, 2U}) {
-             EXPECT_FALSE(rig.plant.run_until([&] { return polls() == poll; }, 500ms)) << poll;
-             EXPECT_TRUE(rig.plant.run_until([&] { return polls() == poll; }, 10ms)) << poll;
-         }
+         cycle = 0;
+         ASSERT_TRUE(rig.plant.run_until([&] { return polled_in.size() == 3; }, 2s));
+         EXPECT_THAT(polled_in, ElementsAre(506, 1011, 1516));
      }},
     // Only traced channels with a parameter count towards the hundred that a document may hold.
     {"AConfigurationDocumentHoldsAHundredTracedChannels",
@@ -141,6 +146,7 @@ const Limit kLimits[] = {
          EXPECT_EQ(rig.trace()->data_object.error, 1);
      }},
     // The drive's own trace is asked for its status once its recording has run for 100 ms, and every 100 ms after.
+    // The manager counts 100000 / 1000 + 1 = 101 of its cycles of 1 ms between two status polls.
     {"ADriveTraceAsksForItsStatusEvery100ms",
      [] {
          DriveTraceRig rig;
@@ -151,15 +157,16 @@ const Limit kLimits[] = {
          settings.recording_time = 1;
          const motion::DriveModule module = rig.library().drive_module({.node = 1}).value();
          const sim::ServoDrive& drive = rig.plant.drive(1);
-         const auto asked = [&] { return drive.requests_for(129).size(); };
+         uint32_t cycle = 0;
+         std::vector<uint32_t> polled_in;  // The cycles of class 1, counted from the start's end, that saw a new poll.
+         rig.plant.add_program(1, [&] {
+             ++cycle;
+             if (drive.requests_for(129).size() > polled_in.size()) polled_in.push_back(cycle);
+         });
          ASSERT_THAT(rig.run(module, 304, 260), IsEmpty());
-         EXPECT_FALSE(rig.plant.run_until([&] { return asked() == 1; }, 100ms));
-         ASSERT_TRUE(rig.plant.run_until([&] { return asked() == 1; }, 10ms));
-         for (size_t before = 1; before <= 3; ++before) {
-             rig.plant.run_for(100ms - 3ms);
-             EXPECT_EQ(asked(), before);
-             EXPECT_TRUE(rig.plant.run_until([&] { return asked() == before + 1; }, 6ms));
-         }
+         cycle = 0;
+         ASSERT_TRUE(rig.plant.run_until([&] { return polled_in.size() == 4; }, 1s));
+         EXPECT_THAT(polled_in, ElementsAre(102, 203, 304, 405));
          EXPECT_TRUE(rig.plant.run_until([&] { return settings.status == NcTraceStatus::Done; }, 2s));
      }},
 };

@@ -1,4 +1,5 @@
 // One drive's own trace, run through its drive-module object.
+#include "sim/kernel/service.h"
 #include "tests/drive/traces/drive_trace_rig.h"
 
 namespace test {
@@ -9,6 +10,16 @@ using testing::Each;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using State = krx::NcTraceBuffer::State;
+
+/// The manager looks at a lost drive again in this cycle after the one that shows the loss. Waiting for as many cycle
+/// starts from within the cycle that shows it leaves the look to the next one.
+constexpr uint32_t kCyclesBeforeTheLook = 506;
+
+struct Loss {
+    const char* name;
+    void (sim::ServoDrive::*lose)();
+    void (sim::ServoDrive::*bring_back)();
+};
 
 class SingleDriveTrace : public DriveTraceTest {
 protected:
@@ -31,6 +42,16 @@ protected:
         settings().recording_time = 0.001F * static_cast<float>(rows);
         ASSERT_THAT(run(module(), 304, 260), IsEmpty());
         plant.await([&] { return settings().status == krx::NcTraceStatus::Done; });
+    }
+
+    /// Starts a recording of 3 s and loses the drive, until the manager shows the loss.
+    void record_through_loss(void (sim::ServoDrive::*lose)()) {
+        settings().recording_time = 3;
+        ASSERT_THAT(run(module(), 304, 260), IsEmpty());
+        plant.run_for(50ms);
+        ASSERT_TRUE(krx::is_recording(settings().status));
+        (plant.drive(1).*lose)();
+        ASSERT_TRUE(plant.run_until([&] { return drive_module(1).network.initialised == 0; }, 100ms));
     }
 
     void provide_buffers(uint16_t size) {
@@ -116,23 +137,136 @@ TEST_F(SingleDriveTrace, PollsTheStatusUntilTheEnd) {
     EXPECT_FALSE(in_drive().active());
 }
 
-// A drive that the manager has given up is no longer asked how its trace goes: the trace ends for its application,
-// which would otherwise see it recording for ever, and the next one records once the drive is back.
-TEST_F(SingleDriveTrace, EndsWhenItsDriveIsLostAndRecordsAgainOnceItIsBack) {
-    settings().recording_time = 3;
-    ASSERT_THAT(run(module(), 304, 260), IsEmpty());
-    ASSERT_TRUE(krx::is_recording(settings().status));
-    plant.drive(1).unplug();
-    EXPECT_TRUE(plant.run_until([&] { return !krx::is_recording(settings().status); }, 1s));
-    EXPECT_EQ(static_cast<int>(settings().status), 0);
-    EXPECT_THAT(errors_of(*module()), testing::Contains(32189));
-
+// After a loss the manager looks at the drive again in the 506th cycle (of 1 ms) after the one that shows the loss. A
+// drive that answers then has kept running, and so has its trace, which ends as the drive finishes it: the application
+// reads the drive's status and its data, and no error.
+TEST_F(SingleDriveTrace, OutlastsAShortLossOfItsDriveAndEndsByTheDrivesResult) {
+    record_through_loss(&sim::ServoDrive::unplug);
+    plant.run_cycles(1, kCyclesBeforeTheLook);
     plant.drive(1).plug_in();
+    ASSERT_TRUE(plant.run_until([&] { return drive_module(1).network.initialised != 0; }, 2s));
+    ASSERT_TRUE(plant.run_until([&] { return !krx::is_recording(settings().status); }, 4s));
+    EXPECT_EQ(static_cast<int>(settings().status), 1);
+    EXPECT_THAT(error_records_of(*module()), IsEmpty());
+
+    provide_buffers(16000);
+    ASSERT_THAT(run(module(), 304, 338), IsEmpty());
+    EXPECT_EQ(fetch(), in_drive().block());
+    EXPECT_EQ(uint32_t{upload.total_length}, in_drive().block().size());
+    EXPECT_GT(in_drive().samples().size(), 2900U);
+}
+
+// A drive that does not answer that look is given up: its trace ends failed at that cycle, and stays ended when the
+// drive comes back and finishes it. The next one records.
+class DriveTraceOnALostDrive : public SingleDriveTrace, public testing::WithParamInterface<Loss> {};
+
+TEST_P(DriveTraceOnALostDrive, EndsFailedAtTheFirstLookThatFindsItGoneAndOnce) {
+    record_through_loss(GetParam().lose);
+    plant.run_cycles(1, kCyclesBeforeTheLook);
+    EXPECT_TRUE(krx::is_recording(settings().status));
+    plant.run_cycles(1, 1);
+    EXPECT_EQ(static_cast<int>(settings().status), 0);
+    EXPECT_THAT(error_records_of(*module()), ElementsAre(ErrorRecord{32189}));
+
+    (plant.drive(1).*GetParam().bring_back)();
     ASSERT_TRUE(plant.run_until([&] { return drive_module(1).network.initialised != 0; }, 20s));
-    // The drive was not reset, and refuses a new trace until it has worked through the old one.
     ASSERT_TRUE(plant.run_until([&] { return !in_drive().active(); }, 5s));
-    module().take_errors();
+    plant.run_for(300ms);
+    EXPECT_EQ(static_cast<int>(settings().status), 0);
+    EXPECT_THAT(module().take_errors(), testing::SizeIs(1));
     record(5);
+    EXPECT_THAT(error_records_of(*module()), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Loss, DriveTraceOnALostDrive,
+                         testing::Values(Loss{"Unplugged", &sim::ServoDrive::unplug, &sim::ServoDrive::plug_in},
+                                         Loss{"SwitchedOff", &sim::ServoDrive::power_off, &sim::ServoDrive::power_on}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A reset of the drive, asked for or by switching it off and on, makes it forget its trace: the trace has ended failed
+// by the time the application is shown the phase of the reset or of the start of the drive's system, and once.
+TEST_F(SingleDriveTrace, EndsFailedOnceWhenItsDriveIsReset) {
+    const motion::Axis axis = use_axis(1);
+    for (const bool asked_for : {true, false}) {
+        SCOPED_TRACE(asked_for ? "(403, 832) on the axis" : "switched off and on");
+        const krx::NetPhase shown = asked_for ? krx::NetPhase::ChangingToBootLoader : krx::NetPhase::ChangingToSystem;
+        settings().recording_time = 3;
+        ASSERT_THAT(run(module(), 304, 260), IsEmpty());
+        ASSERT_TRUE(krx::is_recording(settings().status));
+        if (asked_for) {
+            ASSERT_EQ(axis.action(krx::NcSubject::Network, krx::NcAction::ResetAndInit), krx::NcIfResult::Ok);
+        } else {
+            plant.drive(1).power_cycle();
+        }
+        const krx::NcModuleNetwork& network = drive_module(1).network;
+        ASSERT_TRUE(plant.run_until([&] { return network.phase == shown; }, 10s));
+        EXPECT_EQ(static_cast<int>(settings().status), 0);
+        EXPECT_THAT(error_records_of(*module()), ElementsAre(ErrorRecord{32189}));
+
+        ASSERT_TRUE(plant.run_until([&] { return network.initialised != 0; }, 20s));
+        plant.run_for(3s);
+        EXPECT_EQ(static_cast<int>(settings().status), 0);
+        EXPECT_THAT(module().take_errors(), testing::SizeIs(1));
+        axis.take_errors();
+    }
+    record(5);
+}
+
+// The idle task reads a polled status without the lock and shows it under the lock. A task above it holds it in that
+// gap, after the drive's answer to the first poll and before the status that the start showed (20) has been replaced,
+// while the drive is lost for a moment. However the manager takes the loss, the trace ends once: it never shows
+// recording again after it has shown its end, and not after the drive has finished it.
+TEST_F(SingleDriveTrace, AStatusAnsweredJustBeforeALossEndsTheTraceOnce) {
+    const krx::NcObj& object = *module().handle()->object;
+    const krx::NcMod& record = drive_record(1);
+    bool stop = false;
+    bool seen = false;  // The idle task has been held in the gap once.
+    const RtkIdent holder = plant.spawn("holder", 20, [&] {
+        bool asked = false;
+        while (!stop) {
+            const bool polling = !seen && object.command.code == krx::NcCmdCode::TraceReadStatus &&
+                                 object.command.step<krx::HandOver>() == krx::HandOver::Posted &&
+                                 settings().status == krx::NcTraceStatus::Started;
+            const bool answered = polling && asked && record.acyclic.busy == 0;
+            asked = polling && record.acyclic.busy != 0;
+            if (!answered) {
+                RtkSleepTaskUsec(polling ? 1 : 100);
+                continue;
+            }
+            seen = true;
+            plant.drive(1).unplug();
+            for (int turn = 0; turn < 100; ++turn) sim::spend(100us);  // The loss is shown meanwhile.
+            plant.drive(1).plug_in();
+        }
+    });
+
+    bool ended = false;
+    bool recording_again = false;
+    plant.add_program(1, [&] {
+        if (!seen) return;  // Then the trace that the holder caught records.
+        const bool recording = krx::is_recording(settings().status);
+        recording_again = recording_again || (ended && recording);
+        ended = ended || !recording;
+    });
+    for (int round = 0; round < 20 && !seen; ++round) {
+        settings().recording_time = 3;
+        ASSERT_THAT(run(module(), 304, 260), IsEmpty());
+        ASSERT_TRUE(plant.run_until([&] { return seen || settings().status != krx::NcTraceStatus::Started; }, 1s));
+        if (seen) break;
+        ASSERT_THAT(run(module(), 304, 261), IsEmpty());
+        ASSERT_TRUE(plant.run_until([&] { return !krx::is_recording(settings().status); }, 1s));
+    }
+    stop = true;
+    plant.join(holder);
+    ASSERT_TRUE(seen) << "the idle task was never held between the answer to a first poll and showing it";
+
+    ASSERT_TRUE(plant.run_until([&] { return drive_module(1).network.initialised != 0; }, 2s));
+    ASSERT_TRUE(plant.run_until([&] { return !in_drive().active(); }, 4s));
+    plant.run_for(300ms);
+    EXPECT_FALSE(recording_again);
+    EXPECT_FALSE(krx::is_recording(settings().status)) << static_cast<int>(settings().status);
+    const std::vector<ErrorRecord> errors = error_records_of(*module());
+    EXPECT_EQ(errors.size(), settings().status == krx::NcTraceStatus::Done ? 0U : 1U);
 }
 
 TEST_F(SingleDriveTrace, UploadsThroughBuffersOfAnySize) {

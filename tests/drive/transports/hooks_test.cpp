@@ -1,5 +1,6 @@
 // Functions of the motion library, and its cyclic data, in task classes other than the manager's.
 #include <algorithm>
+#include <array>
 
 #include "tests/drive/transports/transport_rig.h"
 
@@ -66,6 +67,37 @@ TEST_P(HooksAsTasksOrPrograms, EachClassCallsItsFirstFunctionOnceACycleUntilExit
 
     plant.manager_module().exit();
     EXPECT_THAT(hook_tasks(), IsEmpty());
+}
+
+// Both requests of a class wait in the idle task's FIFO before it serves the first: the class still gets one task, and
+// the function of the first request stays the one that runs.
+TEST_P(HooksAsTasksOrPrograms, TwoRequestsPostedTogetherForOneClassInstallOneTaskAndTheFirstFunction) {
+    if (!GetParam()) plant.symbols().hide("cypDeleteDynamicProg");
+    plant.boot({.drives = 1});
+    const auto entry = library().entry<krx::NcParStructActionEntry>(krx::NcPseudoIndex::ParStructAction);
+    std::array<krx::NcHookRequest, 4> requests{{{.task_class = 1, .hook = counting_into(first)},
+                                                {.task_class = 1, .hook = counting_into(second)},
+                                                {.task_class = 4, .hook = counting_into(first)},
+                                                {.task_class = 4, .hook = counting_into(second)}}};
+    const std::vector<krx::NcIfResult> answers = plant.call_in(kManagerClass, [&] {
+        std::vector<krx::NcIfResult> posted;
+        for (krx::NcHookRequest& request : requests) {
+            posted.push_back(entry(&manager(), &request, &status, krx::NcSubject{65535}, krx::NcAction{2}, 0));
+        }
+        return posted;
+    });
+    EXPECT_THAT(answers, testing::Each(krx::NcIfResult::Ok));
+    ASSERT_TRUE(plant.run_until(
+        [&] { return std::ranges::none_of(requests, [](const auto& request) { return request.result == 65535; }); },
+        5s));
+    for (const krx::NcHookRequest& request : requests) EXPECT_EQ(request.result, 0);
+    EXPECT_THAT(hook_tasks(), ElementsAre("Krx10McCycTC1", "Krx10McCycTC4"));
+
+    plant.run_cycles(4, 1);
+    first = second = {};
+    plant.run_cycles(4, 2);
+    EXPECT_THAT(first, ElementsAre(Pair(1, 40), Pair(4, 2)));
+    EXPECT_THAT(second, IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Hooks, HooksAsTasksOrPrograms, testing::Bool());

@@ -12,7 +12,8 @@ using test::FailsWith;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-constexpr sim::ModuleFile kProbe{"libprobe.so", "probe_init", "probe_exit"};
+constexpr sim::ModuleFile kProbe{"libprobe.so", "probe_init", "probe_exit", &sim::call_init<decltype(probe_init)>,
+                                 &sim::call_exit<decltype(probe_exit)>};
 
 ProbeState& state_of(const sim::Module& module) {
     return *module.function<decltype(probe_state)>("probe_state")();
@@ -63,6 +64,13 @@ TEST(Loader, WhatAModuleLeavesBehindFailsTheRun) {
         state_of(module).*flag = true;
         EXPECT_THAT([&] { module.unload(); }, FailsWith(message));
     }
+}
+
+TEST(Loader, PassesOnTheResultOfExitAsItsEntryDeclaresIt) {
+    sim::Controller controller;
+    sim::Module& module = controller.load(kProbe);
+    state_of(module).exit_result = 0x80000000;
+    EXPECT_EQ(module.exit(), int64_t{2147483648});
 }
 
 TEST(Loader, AMissingFileAndAFailedInitAreReported) {

@@ -1,7 +1,9 @@
 // The trace recorder as a PLC program uses it: INIT, a trace object for one variable, a recording that a trigger
 // starts, the CSV export and reading the records back; or the export alone, by a PLC program or by a front end.
 #include <algorithm>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 
 #include "sim/services/host_program.h"
 #include "sim/services/logbook.h"
@@ -276,6 +278,7 @@ public:
 
 private:
     static constexpr uint32_t kPending = 0x9000FFFF;
+    static constexpr const char* kArchive = "RecordedData.tar.gz";
 
     static bool is_report(const sim::LogEntry& entry) {
         const std::string text = entry.text();
@@ -287,10 +290,27 @@ private:
         return std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(before), entries.end(), is_report);
     }
 
+    template <typename Entries>
+    static std::optional<std::string> report_since(const Entries& entries, size_t before) {
+        const auto since = entries.begin() + static_cast<std::ptrdiff_t>(before);
+        const auto report = std::find_if(since, entries.end(), is_report);
+        return report != entries.end() ? std::optional(report->text()) : std::nullopt;
+    }
+
+    bool archived() { return rig_.files().read(TraceRig::Device, kArchive).has_value(); }
+
+    /// Where no archive was there before, the report tells whether the export made one: a front end that reads a
+    /// failure throws away an archive that may be whole, and one that reads a success takes one that may be missing.
+    void expect_the_report_to_tell_the_archive(const std::string& report) {
+        if ((report == "SaveData: succeeded.") == archived()) return;
+        throw std::runtime_error("\"" + report + "\" with" + (archived() ? " an" : " no") + " archive");
+    }
+
     std::string save(Stated& stated) {
         const sim::Logbook& logbook = rig_.controller.service<sim::Logbooks>().at("$diag");
         const size_t before = logbook.entries.size();
         const size_t refused_before = logbook.refused.size();
+        const bool archived_before = archived();
         const test::Code answer = rig_.invoke("SaveData");
         std::string result;
         if (answer != kPending) {
@@ -304,10 +324,13 @@ private:
                 return any_report_since(logbook.entries, before) || any_report_since(logbook.refused, refused_before);
             };
             soak::await_end(rig_.controller, "SaveData", "NewTraceConfig", kExport, reported);
-            result =
-                "files " + testing::PrintToString(rig_.files().list(TraceRig::Device)) + ", archive " +
-                sim::run_host_program({"tar", "-tzf", *rig_.files().resolve(TraceRig::Device, "RecordedData.tar.gz")})
-                    .value_or("(none)");
+            if (!archived_before) {
+                const std::optional<std::string> taken = report_since(logbook.entries, before);
+                expect_the_report_to_tell_the_archive(taken ? *taken : *report_since(logbook.refused, refused_before));
+            }
+            result = "files " + testing::PrintToString(rig_.files().list(TraceRig::Device)) + ", archive " +
+                     sim::run_host_program({"tar", "-tzf", *rig_.files().resolve(TraceRig::Device, kArchive)})
+                         .value_or("(none)");
         }
         // The writer's entry is a warning or an error when the export has failed.
         const std::vector<std::string> logged = logbook_lines(rig_.controller, "$diag");

@@ -96,5 +96,22 @@ INSTANTIATE_TEST_SUITE_P(Trace, UnlockWaitLimits,
                                          WakeCase{"JustAfterTheTimeOut", 30'010ms, 1}),
                          CaseName());
 
+// From one time-out to the next the task waits 30 s, to within what the platform calls themselves cost (a microsecond
+// or two), so that neither a shorter nor a longer wait by a few microseconds passes.
+TEST_F(UnlockWaitLimits, WaitsThirtySecondsAgainAfterEachTimeOut) {
+    const uint32_t before = controller.faults().calls("RtkReceiveTaskEvent");
+    std::vector<sim::Duration> waits;
+    for (uint32_t ended = 1; ended <= 3; ++ended) {
+        ASSERT_TRUE(controller.run_until(
+            [&] { return controller.faults().calls("RtkReceiveTaskEvent") - before == ended; }, 31s));
+        waits.push_back(controller.now());
+    }
+    for (size_t index = 1; index < waits.size(); ++index) {
+        const sim::Duration waited = waits[index] - waits[index - 1];
+        EXPECT_GE(waited, 30s) << index;
+        EXPECT_LT(waited, 30s + 10us) << index;
+    }
+}
+
 }  // namespace
 }  // namespace test

@@ -279,21 +279,12 @@ TEST_F(SaveData, ReportsEachFailureInTheLogbook) {
     recordNow({"real"}, 0.002F);
     const std::tuple<const char*, uint32_t, std::string, std::vector<std::string>> cases[] = {
         {"DirCreate", 2, "SaveData: IO-function 'DirCreate' failed (error=904)", {"tmp/"}},
+        // The work folder that remains from before cannot be cleared away, so it stops the export before it could
+        // pack a stale file.
+        {"DirDeleteEx", 1, "SaveData: IO-function 'DirCreate' failed (error=903)", {"tmp/"}},
         {"FileCreate", 1, "QvTraceDataSaveCsv: Opening 'tmp/RecordedData/RecordedData.csv' failed (error=904)", {}},
         {"FileCreate", 3, "QvTraceDataSaveLegacyCsv: Opening 'RecordedData_wq.csv' failed (error=904)", {}},
         {"zipArchive", 1, "SaveData: IO-function 'zipArchive' failed (error=904)", {"RecordedData_wq.csv"}},
-        // A work folder that cannot be cleared away afterwards is stated, and one that remains from before stops the
-        // next export before it could pack a stale file.
-        {"DirDeleteEx",
-         2,
-         "SaveData: IO-function 'DirDeleteEx' failed (error=904)",
-         {"RecordedData.tar.gz", "RecordedData_wq.csv", "tmp/", "tmp/RecordedData/",
-          "tmp/RecordedData/RecordedData.csv", "tmp/RecordedData/RecordedData_001.csv"}},
-        {"DirDeleteEx",
-         1,
-         "SaveData: IO-function 'DirCreate' failed (error=903)",
-         {"RecordedData.tar.gz", "RecordedData_wq.csv", "tmp/", "tmp/RecordedData/",
-          "tmp/RecordedData/RecordedData.csv", "tmp/RecordedData/RecordedData_001.csv"}},
     };
     for (const auto& [function, nth, text, left] : cases) {
         controller.faults().fail(function, nth);
@@ -310,6 +301,27 @@ TEST_F(SaveData, ReportsEachFailureInTheLogbook) {
     EXPECT_THAT(loggedTexts(0xC1600003), SizeIs(2));
     database().elements.clear();
     EXPECT_EQ(save(), 0xC1600003U);
+}
+
+TEST_F(SaveData, ReportsACompleteExportAsDoneThoughItsWorkFolderStays) {
+    recordNow({"real"}, 0.002F);
+    const std::string csvFiles = "./\n./RecordedData.csv\n./RecordedData_001.csv\n";
+    controller.faults().fail("DirDeleteEx", 2);
+    EXPECT_EQ(save(), 0x41600000U);
+    EXPECT_EQ(loggedTexts(0x41600000).back(), "SaveData: succeeded.");
+    EXPECT_THAT(loggedTexts(0x8160001A), ElementsAre("SaveData: IO-function 'DirDeleteEx' failed (error=904)"));
+    EXPECT_EQ(tar("-tzf", "RecordedData.tar.gz"), csvFiles);
+    EXPECT_THAT(file("RecordedData_wq.csv"), testing::StartsWith("% TYPE=CHART-DATA-ASCII V=2.0"));
+    EXPECT_THAT(files().list(Device),
+                ElementsAre("RecordedData.tar.gz", "RecordedData_wq.csv", "tmp/", "tmp/RecordedData/",
+                            "tmp/RecordedData/RecordedData.csv", "tmp/RecordedData/RecordedData_001.csv"));
+
+    // The next export clears the stray folder away first, so that nothing of it gets into the new archive.
+    files().write(Device, "tmp/RecordedData/stale.csv", "old");
+    EXPECT_EQ(save(), 0x41600000U);
+    EXPECT_EQ(tar("-tzf", "RecordedData.tar.gz"), csvFiles);
+    EXPECT_THAT(files().list(Device), ElementsAre("RecordedData.tar.gz", "RecordedData_wq.csv"));
+    EXPECT_THAT(loggedTexts(0x8160001A), SizeIs(1));
 }
 
 TEST_F(SaveData, TakesTheNextExportWhenTheLogbookHasRefusedTheReport) {

@@ -61,8 +61,9 @@ extern "C" int32_t probe_init(uint32_t phase) {
     return RtkCreateTask("ProbeTask", 10, 4096, 0, 0, serve, nullptr, &task);
 }
 
-extern "C" int32_t probe_exit() {
+extern "C" uint32_t probe_exit() {
     if (!state.forget_program) cypDeleteDynamicProg(program);
     if (!state.forget_task && task != 0) RtkDeleteTask(task);
-    return RtkDeleteFifo(fifo);
+    const RtkStatus deleted = RtkDeleteFifo(fifo);
+    return deleted == RTK_OK ? state.exit_result : static_cast<uint32_t>(deleted);
 }

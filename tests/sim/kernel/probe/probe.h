@@ -11,6 +11,12 @@ struct ProbeState {
     bool forget_task = false;
     bool forget_program = false;
     bool throw_in_task = false;
+    uint32_t exit_result = 0;  ///< What EXIT gives once it has deleted its FIFO.
 };
 
-extern "C" ProbeState* probe_state();
+extern "C" {
+ProbeState* probe_state();
+/// Its entries, declared as the real modules declare theirs: EXIT gives an unsigned result.
+int32_t probe_init(uint32_t phase);
+uint32_t probe_exit(void);
+}

@@ -1,0 +1,262 @@
+// A halt reaches a drive that keeps running within the time of an ordinary halt, whatever restart its drive or the
+// network goes through meanwhile; a drive that a restart resets is left standing.
+#include <array>
+
+#include "tests/drive/support/drive_rig.h"
+
+namespace test {
+namespace {
+
+using krx::NcAction;
+using krx::NcIfResult;
+using krx::NcSubject;
+
+/// The halt of a plain axis sends the structure's stop command as this parameter.
+constexpr uint16_t kHalt = 176;
+/// What the test puts into the structure's stop command, to find it in the halt's request.
+constexpr uint8_t kStopCommand = 3;
+
+/// The parameter that the service read asks for. The drive keeps back its answer, or that to the halt, this long.
+constexpr uint16_t kReadParameter = 101;
+constexpr uint32_t kHeldCycles = 12;
+
+/// The drive of the moving axis is not told to switch its controller off when frames stop.
+constexpr uint16_t kLiveSignTime = 189;
+
+/// The halt's request as the drive gets it: the stop command, in the six bytes that the cyclic telegram always has.
+const std::vector<std::vector<uint8_t>> kOneHalt{{kStopCommand, 0, 0, 0, 0, 0}};
+
+/// A few cycles of 1 ms, for the steps between the channel's release and the halt's answer.
+constexpr sim::Duration kFewCycles = 3ms;
+
+/// How the drive of the moving axis is restarted in the cycle of the halt.
+enum class Restart {
+    StoppedDrives,  ///< (403, Init) on the manager object while another drive is off: the moving one is restored.
+    AllDrives,      ///< (403, ResetAndInit) on the manager object while another drive is off.
+    Quick,          ///< (403, Init) on the axis: its system keeps running.
+    LiveSignLoss,   ///< Its frames stop for a moment; its system keeps running.
+    Reset,          ///< (403, ResetAndInit) on the axis: the drive is reset, which stops its axis.
+};
+
+/// Where the halt is when the restart comes.
+enum class HaltAt {
+    BehindARead,  ///< Queued while a service read holds the channel.
+    TheDrive,     ///< Sent, and the drive's answer still to come.
+};
+
+struct Case {
+    Restart restart;
+    HaltAt at;
+};
+
+std::ostream& operator<<(std::ostream& out, const Case& c) {
+    constexpr std::array<const char*, 5> kRestarts{"RestartOfTheStoppedDrives", "RestartOfAllDrives", "QuickRestart",
+                                                   "LiveSignLoss", "Reset"};
+    return out << kRestarts.at(static_cast<size_t>(c.restart))
+               << (c.at == HaltAt::BehindARead ? "_HaltBehindARead" : "_HaltAtTheDrive");
+}
+
+/// Two drives; the axis of the first is homed and moves on, and the second may be switched off.
+class StopRig : public DriveRig {
+public:
+    void boot() {
+        plant.boot({.drives = 2});
+        first_.emplace(use_axis(1));
+        const motion::Axis& axis = first();
+        axis->stop.command = kStopCommand;
+        ASSERT_EQ(axis.init(), NcIfResult::Ok);
+        plant.await([&] { return axis->global.initialised != 0; }, 2s);
+        plant.run_for(5ms);
+        ASSERT_EQ(axis.switch_on(), NcIfResult::Ok);
+        plant.await([&] { return axis->controller.on != 0; }, 2s);
+        plant.run_for(5ms);
+        ASSERT_EQ(axis.home(0), NcIfResult::Ok);
+        plant.await([&] { return axis->homing.done != 0 && axis.standing(); }, 2s);
+        plant.run_for(5ms);
+        // Only the halt can stop the axis, also while the drive gets no frames.
+        drive().parameters().set<uint32_t>(kLiveSignTime, 0);
+    }
+
+    const motion::Axis& first() const { return *first_; }
+    sim::ServoDrive& drive() { return plant.drive(1); }
+
+    void switch_off_the_other_drive() {
+        plant.drive(2).power_off();
+        ASSERT_TRUE(plant.run_until([&] { return axis(2).network.initialised == 0; }, 100ms));
+    }
+
+    void move_on() {
+        ASSERT_EQ(first().move(100'000'000, 5000), NcIfResult::Ok);
+        plant.await([&] { return first()->monitor.speed == 5000; }, 2s);
+        plant.run_for(5ms);
+        drive().clear_requests();
+    }
+
+    /// Issues the halt, and returns once it is where the case wants it.
+    void halt(HaltAt at) {
+        if (at == HaltAt::BehindARead) {
+            drive().faults.delay(kReadParameter, kHeldCycles);
+            ASSERT_EQ(first().read_parameter(krx::DrvParId{kReadParameter}, read_value_.data()), NcIfResult::Ok);
+            plant.await([&] { return !drive().requests_for(kReadParameter).empty(); }, 1s);
+        } else {
+            drive().faults.delay(kHalt, kHeldCycles);
+        }
+        ASSERT_EQ(first().halt(), NcIfResult::Ok);
+        if (at == HaltAt::TheDrive) plant.await([&] { return !drive().requests_for(kHalt).empty(); }, 1s);
+    }
+
+    bool stands() const { return first()->monitor.speed == 0 && first().standing(); }
+
+    /// From now until the axis stands, as the application sees it; `max()` when it does not within the limit.
+    sim::Duration time_to_standstill(sim::Duration limit) {
+        const sim::Duration start = plant.now();
+        return plant.run_until([&] { return stands(); }, limit) ? plant.now() - start : sim::Duration::max();
+    }
+
+    /// The halts that the drive got, each with its data.
+    std::vector<std::vector<uint8_t>> halts() {
+        std::vector<std::vector<uint8_t>> data;
+        for (const auto& request : drive().requests_for(kHalt)) {
+            if (request.write) data.push_back(request.data);
+        }
+        return data;
+    }
+
+    /// A halt that failed leaves an error record of its parameter.
+    bool halt_failed() const {
+        return std::ranges::any_of(error_records_of(*first()), [](const ErrorRecord& r) { return r.par_id == kHalt; });
+    }
+
+    /// An ordinary halt on this drive, at the same place: how long it takes until the axis stands.
+    sim::Duration ordinary_halt(HaltAt at) {
+        move_on();
+        halt(at);
+        const sim::Duration taken = time_to_standstill(1s);
+        EXPECT_EQ(halts(), kOneHalt);
+        plant.await(
+            [&] { return (at == HaltAt::TheDrive || first().service_ended()) && first_record().hprio.busy == 0; }, 1s);
+        plant.run_for(5ms);
+        first().take_errors();
+        return taken;
+    }
+
+    void restart(Restart kind) {
+        const motion::ManagerObject manager_object = library().manager_object().value();
+        switch (kind) {
+            case Restart::StoppedDrives:
+                ASSERT_EQ(manager_object.action(NcSubject::Network, NcAction::Init), NcIfResult::Ok);
+                break;
+            case Restart::AllDrives:
+                ASSERT_EQ(manager_object.action(NcSubject::Network, NcAction::ResetAndInit), NcIfResult::Ok);
+                break;
+            case Restart::Quick: ASSERT_EQ(first().action(NcSubject::Network, NcAction::Init), NcIfResult::Ok); break;
+            case Restart::LiveSignLoss: drive().unplug(); break;
+            case Restart::Reset:
+                ASSERT_EQ(first().action(NcSubject::Network, NcAction::ResetAndInit), NcIfResult::Ok);
+                break;
+        }
+    }
+
+private:
+    const krx::NcObj& first_record() const { return *first()->header.object; }
+
+    std::optional<motion::Axis> first_;
+    std::array<uint8_t, 8> read_value_{};
+};
+
+class PromptStops : public testing::TestWithParam<Case> {};
+
+TEST_P(PromptStops, AHaltInTheCycleOfARestartReachesTheDriveAsAnOrdinaryHaltDoes) {
+    const auto [kind, at] = GetParam();
+    StopRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.boot());
+    const bool whole_network = kind == Restart::StoppedDrives || kind == Restart::AllDrives;
+    if (whole_network) rig.switch_off_the_other_drive();
+    const sim::Duration ordinary = rig.ordinary_halt(at);
+    ASSERT_LT(ordinary, 1s);
+
+    rig.move_on();
+    rig.halt(at);
+    rig.restart(kind);
+    if (kind == Restart::LiveSignLoss) {
+        // The drive can be reached again from here.
+        rig.plant.run_for(10ms);
+        rig.drive().plug_in();
+    }
+    const sim::Duration taken = rig.time_to_standstill(60s);
+    EXPECT_LE(taken, ordinary + kFewCycles) << "an ordinary halt takes " << ordinary.count() / 1000 << " us";
+
+    // The restart goes on, the drive keeps running, and the halt has ended once, well.
+    const krx::NcManagerStruct& status = rig.plant.manager_status();
+    EXPECT_TRUE(rig.plant.run_until([&] { return status.startup.done != 0 && rig.axis(1).network.initialised; }, 60s));
+    rig.plant.run_for(1s);
+    EXPECT_TRUE(rig.stands());
+    EXPECT_EQ(rig.halts(), kOneHalt);
+    EXPECT_FALSE(rig.halt_failed()) << testing::PrintToString(error_records_of(*rig.first()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, PromptStops,
+    testing::Values(Case{Restart::StoppedDrives, HaltAt::BehindARead}, Case{Restart::StoppedDrives, HaltAt::TheDrive},
+                    Case{Restart::AllDrives, HaltAt::BehindARead}, Case{Restart::AllDrives, HaltAt::TheDrive},
+                    Case{Restart::Quick, HaltAt::BehindARead}, Case{Restart::Quick, HaltAt::TheDrive},
+                    Case{Restart::LiveSignLoss, HaltAt::BehindARead}, Case{Restart::LiveSignLoss, HaltAt::TheDrive}),
+    testing::PrintToStringParamName());
+
+// The reset stops the axis by itself, so the halt may also reach the drive after the restart; either way the axis is
+// left standing, and the halt reaches the drive at most once.
+TEST(PromptStop, AHaltDuringAResetOfItsDriveLeavesTheAxisStanding) {
+    for (const HaltAt at : {HaltAt::BehindARead, HaltAt::TheDrive}) {
+        SCOPED_TRACE(at == HaltAt::BehindARead ? "behind a read" : "at the drive");
+        StopRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.boot());
+        rig.move_on();
+        rig.halt(at);
+        rig.restart(Restart::Reset);
+        const motion::Axis& axis = rig.first();
+        ASSERT_TRUE(rig.plant.run_until([&] { return axis->network.initialised != 0; }, 10s));
+        rig.plant.run_for(1s);
+        EXPECT_TRUE(rig.stands());
+        EXPECT_LE(rig.halts().size(), 1U);
+        EXPECT_FALSE(rig.halt_failed()) << testing::PrintToString(error_records_of(*axis));
+    }
+}
+
+// A channel that answers no stop cannot hold the restart: the cancelling waits no longer than the stops' own requests
+// may take, even while the application halts again and again.
+TEST(PromptStop, StopsWithoutAnswersHoldTheRestartOfTheOtherDrivesOnlyForTheirTimeOuts) {
+    StopRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.boot());
+    rig.move_on();
+    rig.drive().faults.drop_answer(kHalt, sim::kAlways);
+    ASSERT_EQ(rig.first().halt(), NcIfResult::Ok);
+    rig.restart(Restart::StoppedDrives);
+    rig.plant.add_program(1, [&] { static_cast<void>(rig.first().halt()); });
+
+    const krx::NcManagerStruct& status = rig.plant.manager_status();
+    EXPECT_TRUE(rig.plant.run_until([&] { return status.startup.done != 0; }, 10s));
+    // Each halt waits 17 cycles for its answer, and the restart waits at most 54 cycles for them.
+    EXPECT_LE(rig.halts().size(), 4U);
+}
+
+// From the acceptance of the restart to its end, the restored drive's objects take no action, a halt neither.
+TEST(PromptStop, DISABLED_AHaltWhileTheOtherDrivesRestartReachesADriveThatRunsOn) {
+    StopRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.boot());
+    rig.switch_off_the_other_drive();
+    const sim::Duration ordinary = rig.ordinary_halt(HaltAt::BehindARead);
+
+    rig.move_on();
+    rig.restart(Restart::StoppedDrives);
+    rig.plant.run_for(100ms);
+    // A motion library tries again in each cycle while the object is busy.
+    const sim::Duration start = rig.plant.now();
+    ASSERT_TRUE(rig.plant.run_until([&] { return rig.first().halt() == NcIfResult::Ok; }, 60s));
+    const sim::Duration refused = rig.plant.now() - start;
+    const sim::Duration taken = rig.time_to_standstill(60s);
+    EXPECT_LE(refused + taken, ordinary + kFewCycles)
+        << "refused for " << refused.count() / 1000 << " us, then " << taken.count() / 1000 << " us to stand";
+}
+
+}  // namespace
+}  // namespace test
