@@ -198,6 +198,9 @@ private:
         bool failed_itself = false;   ///< One of them came while this was the axis's latest command and not done.
         bool shown_done = false;
         uint64_t telegrams_lost = 0;  ///< To and from its drive, until it started.
+        // How long restarts have held its drive since its start.
+        sim::Duration held{};
+        std::optional<sim::Duration> down_since;  ///< Shown not initialised since then.
     };
 
     /// What has happened to a drive that excuses a halt from standing in time: it was cut off, switched off, reset,
@@ -436,14 +439,24 @@ private:
 
     /// Starts a piece of work, and when the manager takes it watches it until it ends. Null when it is refused.
     Work* begin_work(const Kind& kind, uint8_t node, std::optional<int32_t> value = {});
+    /// How long the job's drive has shown, since the job's start, that it is not initialised on the network: a
+    /// restart of it or of the network, or its re-initialisation after a loss, holds it. Its objects are closed
+    /// meanwhile, or its re-initialisation waits for the idle task, which may be busy with another drive for as long
+    /// as a start-up waits for a drive that does not answer; a job that the drive goes on with ends by the drive's
+    /// result once the drive runs again. Looked at whenever the job's limit is.
+    sim::Duration held(Work& job);
     /// Watches a halt that the manager has taken: the axis must stand within the time of an ordinary halt.
     void watch_the_stop(const Work& halt);
     /// The time of an ordinary halt of the drive's axis now, from the drive's figures.
     sim::Duration halt_time(uint8_t node);
     Upsets upsets(uint8_t node) { return {disturbances_[node - 1], drive(node).faults.dropped_requests()}; }
     void disturb_drive(uint8_t node) { ++disturbances_[node - 1]; }
+    /// An answer that comes later than the manager waits for it is lost to the manager, though the drive has done
+    /// what it was asked.
     uint64_t telegrams_lost(uint8_t node) {
-        return drive(node).faults.dropped_requests() + drive(node).faults.dropped_answers();
+        const sim::TelegramFaults& faults = drive(node).faults;
+        return faults.dropped_requests() + faults.dropped_answers() +
+               faults.answers_later_than(drive_record(node).timing.cyclic_timeout);
     }
     void switch_drive_off(uint8_t node, sim::Duration for_how_long);
 
@@ -861,9 +874,11 @@ Day::Work* Day::begin_work(const Kind& kind, uint8_t node, std::optional<int32_t
     if (kind.outcome != nullptr) {
         watch = {[this, &work] { return (this->*work.kind->outcome)(work); }, kind.ending, reported_through(work)};
     }
+    const bool never_held = start == &Day::halt || start == &Day::restart_drive || start == &Day::restart_network;
     jobs_.start(
         std::string(kind.name), "drive " + std::to_string(node), (this->*kind.limit)(work),
-        [this, &work] { return (this->*work.kind->ended)(work); }, std::move(watch));
+        [this, &work] { return (this->*work.kind->ended)(work); }, std::move(watch),
+        never_held ? soak::Held{} : soak::Held{[this, &work] { return held(work); }});
     // The caller knows that its halt, or its switching off of the controller, cuts short the movement or the homing
     // before it: the drive ends neither, and the axis shows it standing or switched off.
     if (start == &Day::halt || start == &Day::switch_off) {
@@ -874,6 +889,19 @@ Day::Work* Day::begin_work(const Kind& kind, uint8_t node, std::optional<int32_t
     }
     if (start == &Day::halt) watch_the_stop(work);
     return &work;
+}
+
+sim::Duration Day::held(Work& job) {
+    const sim::Duration now = rig_.plant.now();
+    // A drive lost for good never runs again: what it held before then still counts, and nothing after.
+    const bool down = axis(job.node)->network.initialised == 0 && !lost(job.node);
+    if (job.down_since && !down) {
+        job.held += now - *job.down_since;
+        job.down_since.reset();
+    } else if (!job.down_since && down) {
+        job.down_since = now;
+    }
+    return job.held + (job.down_since ? now - *job.down_since : sim::Duration{});
 }
 
 sim::Duration Day::halt_time(uint8_t node) {

@@ -24,8 +24,10 @@ std::string shown(const Outcome& outcome) {
 }  // namespace
 
 std::string Job::overdue() const {
-    return what + " on " + on + ", started at " + milliseconds(started) + ", has not ended within its " +
-           milliseconds(limit);
+    std::string text = what + " on " + on + ", started at " + milliseconds(started) + ", has not ended within its " +
+                       milliseconds(limit);
+    if (held > sim::Duration{}) text += " and the " + milliseconds(held) + " that restarts held its drive";
+    return text;
 }
 
 void await_end(sim::Controller& controller, const Job& job, const sim::Controller::Condition& ended) {
@@ -38,10 +40,11 @@ void await_end(sim::Controller& controller, std::string what, std::string on, si
     await_end(controller, {std::move(what), std::move(on), controller.now(), limit}, ended);
 }
 
-void Jobs::start(std::string what, std::string on, sim::Duration limit, sim::Controller::Condition ended, Watch watch) {
+void Jobs::start(std::string what, std::string on, sim::Duration limit, sim::Controller::Condition ended, Watch watch,
+                 Held held) {
     const Job job{std::move(what), std::move(on), controller_.now(), limit};
     if (watch.outcome) ends_.push_back({job, std::move(watch)});
-    open_.push_back({job, std::move(ended)});
+    open_.push_back({job, std::move(ended), std::move(held)});
 }
 
 bool Jobs::ends_once(Ends& ends, sim::Duration now) {
@@ -102,7 +105,7 @@ bool Jobs::all_in_time() {
         if (job->ended()) {
             job = open_.erase(job);
             ++ended_;
-        } else if (now > job->job.started + job->job.limit) {
+        } else if (now > job->deadline()) {
             ADD_FAILURE() << job->job.overdue();
             overdue_ = true;
             return false;
@@ -118,9 +121,9 @@ bool Jobs::run_for(sim::Duration time) {
     return !controller_.run_until([&] { return !all_in_time(); }, time) && all_in_time();
 }
 
-sim::Duration Jobs::last_limit() const {
+sim::Duration Jobs::last_limit() {
     sim::Duration last{};
-    for (const Watched& open : open_) last = std::max(last, open.job.started + open.job.limit);
+    for (Watched& open : open_) last = std::max(last, open.deadline());
     return last;
 }
 
@@ -150,8 +153,8 @@ bool Jobs::poll_until(const sim::Controller::Condition& condition, sim::Duration
         if (now >= deadline) return false;
         // The first moment at which an open job is overdue is one step of the clock beyond its limit.
         sim::Duration next = std::min(deadline, now + step);
-        for (const Watched& open : open_) {
-            const sim::Duration overdue = open.job.started + open.job.limit + sim::Duration{1};
+        for (Watched& open : open_) {
+            const sim::Duration overdue = open.deadline() + sim::Duration{1};
             if (overdue > now) next = std::min(next, overdue);
         }
         controller_.run_for(next - now);

@@ -17,6 +17,9 @@ struct Job {
     std::string on;    ///< "axis 3", "trace object 0x00123450"
     sim::Duration started{};
     sim::Duration limit{};
+    /// That a restart which keeps its drive running has held the job since its start: the job ends by the drive's
+    /// result once the drive runs again, so its limit runs on by as much.
+    sim::Duration held{};
 
     /// "homing on axis 3, started at 1234.567 ms, has not ended within its 660.000 ms"
     std::string overdue() const;
@@ -48,6 +51,9 @@ struct Watch {
     const void* through = nullptr;
 };
 
+/// How long the job's drive has been held by restarts since the job's start, up to now.
+using Held = std::function<sim::Duration()>;
+
 /// Runs until `ended` holds; a std::runtime_error that names the job when it does not within the job's limit.
 void await_end(sim::Controller& controller, const Job& job, const sim::Controller::Condition& ended);
 
@@ -61,9 +67,9 @@ public:
     explicit Jobs(sim::Controller& controller) : controller_(controller) {}
 
     /// Watches a job that starts now: for its end within its limit by `ended`, and, with a `watch`, for an end that
-    /// comes only once, until `end_watches`.
+    /// comes only once, until `end_watches`. With `held`, the limit runs on for as long as restarts hold its drive.
     void start(std::string what, std::string on, sim::Duration limit, sim::Controller::Condition ended,
-               Watch watch = {});
+               Watch watch = {}, Held held = {});
 
     /// Before the caller changes `through` for a new job: takes a last look at the jobs that report through those
     /// bytes, and watches them no more.
@@ -88,7 +94,7 @@ public:
     void await_all();
 
     /// When the last of the open jobs reaches its limit; zero without open jobs.
-    sim::Duration last_limit() const;
+    sim::Duration last_limit();
 
     /// Of those not yet seen to end.
     size_t open() const { return open_.size(); }
@@ -99,6 +105,13 @@ private:
     struct Watched {
         Job job;
         sim::Controller::Condition ended;
+        Held held;
+
+        /// The last moment at which it may still end.
+        sim::Duration deadline() {
+            if (held) job.held = held();
+            return job.started + job.limit + job.held;
+        }
     };
 
     /// A job whose own bytes are watched, from its start on, for an end that comes once.
