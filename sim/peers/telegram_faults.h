@@ -1,11 +1,9 @@
 // Makes a drive misbehave towards requests for one parameter.
 #pragma once
 
-#include <algorithm>
 #include <functional>
 #include <limits>
 #include <optional>
-#include <vector>
 
 #include "sim/peers/wire.h"
 
@@ -58,12 +56,6 @@ public:
     // test can tell what the network did to a job.
     uint64_t dropped_requests() const { return dropped_requests_; }
     uint64_t dropped_answers() const { return dropped_answers_; }
-    /// And how many answers a fault has held back for more than these cycles, which a controller that waits less
-    /// takes as lost.
-    uint64_t answers_later_than(uint32_t cycles) const {
-        return static_cast<uint64_t>(
-            std::ranges::count_if(delays_, [cycles](uint32_t delay) { return delay > cycles; }));
-    }
 
     /// The effect of the first fault that is due for this request, which uses it up.
     Effect take(const wire::Request& request) {
@@ -75,7 +67,6 @@ public:
                 --when.times;
                 if (rule.effect.drop_request) ++dropped_requests_;
                 if (rule.effect.drop_answer) ++dropped_answers_;
-                if (rule.effect.delay_cycles != 0) delays_.push_back(rule.effect.delay_cycles);
                 return rule.effect;
             }
             --when.skip;
@@ -95,7 +86,6 @@ private:
     std::vector<Rule> rules_;
     uint64_t dropped_requests_ = 0;
     uint64_t dropped_answers_ = 0;
-    std::vector<uint32_t> delays_;  ///< Of the answers held back so far.
 };
 
 }  // namespace sim

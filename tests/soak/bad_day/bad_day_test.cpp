@@ -452,11 +452,12 @@ private:
     Upsets upsets(uint8_t node) { return {disturbances_[node - 1], drive(node).faults.dropped_requests()}; }
     void disturb_drive(uint8_t node) { ++disturbances_[node - 1]; }
     /// An answer that comes later than the manager waits for it is lost to the manager, though the drive has done
-    /// what it was asked.
+    /// what it was asked. The manager counts its wait from the frame before the one in which the drive serves the
+    /// request.
     uint64_t telegrams_lost(uint8_t node) {
         const sim::TelegramFaults& faults = drive(node).faults;
         return faults.dropped_requests() + faults.dropped_answers() +
-               faults.answers_later_than(drive_record(node).timing.cyclic_timeout);
+               drive(node).answers_later_than(drive_record(node).timing.cyclic_timeout - 1U);
     }
     void switch_drive_off(uint8_t node, sim::Duration for_how_long);
 
