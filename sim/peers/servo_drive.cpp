@@ -94,8 +94,24 @@ void ServoDrive::enter(State state) {
         port->channel.restart();
         port->report = {};
         port->counter.reset();
+        for (const PendingAnswer& answer : port->answers) note_answer(answer);
         port->answers.clear();
     }
+}
+
+void ServoDrive::note_answer(const PendingAnswer& answer) {
+    if (const uint32_t cycles = cycle_count_ - answer.served_cycle; cycles > kLateAnswer)
+        late_answers_.push_back(cycles);
+}
+
+uint64_t ServoDrive::answers_later_than(uint32_t cycles) const {
+    const auto late = [&](uint32_t after) { return after > cycles; };
+    auto count = static_cast<uint64_t>(std::ranges::count_if(late_answers_, late));
+    for (const auto& port : ports_) {
+        count += static_cast<uint64_t>(std::ranges::count_if(
+            port->answers, [&](const PendingAnswer& answer) { return late(cycle_count_ - answer.served_cycle); }));
+    }
+    return count;
 }
 
 std::vector<Request> ServoDrive::requests_for(uint16_t id) const {
@@ -188,6 +204,7 @@ void ServoDrive::exchange(Port& port, uint8_t index, CycleTime time, const Bus& 
     if (std::exchange(port.counter, counter).value_or(counter) != counter) receive_cyclic(port, index);
     if (!port.answers.empty() && port.answers.front().due_cycle <= cycle_count_) {
         std::ranges::copy(port.answers.front().telegram, port.report.begin());
+        note_answer(port.answers.front());
         port.answers.pop_front();
     }
 
@@ -222,7 +239,8 @@ void ServoDrive::receive_cyclic(Port& port, uint8_t index) {
     append(reply, uint16_t{0}, request.write ? cyclic::kWrite : uint8_t{0}, request.counter);
     if (fault.corruption) fault.corruption(reply);
     reply.resize(frame::kTelegramSize);
-    port.answers.push_back({cycle_count_ + design.cyclic_answer_cycles + fault.delay_cycles, std::move(reply)});
+    port.answers.push_back(
+        {cycle_count_ + design.cyclic_answer_cycles + fault.delay_cycles, std::move(reply), 0, cycle_count_});
 }
 
 Answer ServoDrive::serve(const Request& request) {

@@ -33,6 +33,9 @@ public:
     DriveChannel& channel(size_t index = 0) { return ports_.at(index)->channel; }
     Axis& axis(size_t index = 0) { return channel(index).axis; }
     ParameterStore& parameters(size_t index = 0) { return channel(index).parameters; }
+    /// How many cyclic answers have come, or are still to come, more than these cycles after the drive served their
+    /// requests, held back by a telegram fault or behind one: a controller that waits less has taken them as lost.
+    uint64_t answers_later_than(uint32_t cycles) const;
 
     /// The system keeps running. If it has a live-sign time, it switches its controllers off.
     void unplug();
@@ -75,11 +78,18 @@ public:
     void cycle(CycleTime time, const Bus& bus);
 
 private:
+    /// Later than a cyclic answer comes without a fault.
+    static constexpr uint32_t kLateAnswer = 4;
+
     struct PendingAnswer {
         uint32_t due_cycle;
         wire::Bytes telegram;
         uint8_t channel = 0;
+        uint32_t served_cycle = 0;  ///< Of a cyclic answer.
     };
+
+    /// A cyclic answer leaves the drive's queue now; a late one is remembered.
+    void note_answer(const PendingAnswer& answer);
 
     /// A channel with its end of the cyclic frames.
     struct Port {
@@ -109,6 +119,8 @@ private:
     uint64_t in_step_us_ = 0;  ///< For how long frames have come without a break.
 
     std::deque<PendingAnswer> answers_;
+    /// The cycles from serving to sending of the cyclic answers that came late, or were dropped waiting.
+    std::vector<uint32_t> late_answers_;
     wire::Bytes last_request_;  ///< A repeated telegram gets its answer again, and is not served twice.
     wire::Answer last_answer_;
 

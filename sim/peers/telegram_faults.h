@@ -52,6 +52,11 @@ public:
     }
     void clear() { rules_.clear(); }
 
+    // How many requests a fault has kept from the drive so far, and how many answers from the controller, so that a
+    // test can tell what the network did to a job.
+    uint64_t dropped_requests() const { return dropped_requests_; }
+    uint64_t dropped_answers() const { return dropped_answers_; }
+
     /// The effect of the first fault that is due for this request, which uses it up.
     Effect take(const wire::Request& request) {
         for (Rule& rule : rules_) {
@@ -60,6 +65,8 @@ public:
             if (when.times == 0 || when.channel.value_or(request.channel) != request.channel) continue;
             if (when.skip == 0) {
                 --when.times;
+                if (rule.effect.drop_request) ++dropped_requests_;
+                if (rule.effect.drop_answer) ++dropped_answers_;
                 return rule.effect;
             }
             --when.skip;
@@ -77,6 +84,8 @@ private:
     void add(uint16_t id, When when, Effect effect) { rules_.push_back({id, when, std::move(effect)}); }
 
     std::vector<Rule> rules_;
+    uint64_t dropped_requests_ = 0;
+    uint64_t dropped_answers_ = 0;
 };
 
 }  // namespace sim

@@ -1,10 +1,15 @@
 // A bad day in the plant: eight drives take random actions, transfers, recordings and restarts of the network or of
-// single drives while telegrams are lost and late and drives are unplugged and switched off. On a day of the second
-// kind one of three drives is lost for good while the same goes on. Every job that the day starts must end within its
-// limit, as its caller sees it: by the bytes of the application structure that tell of its end or its failure, or by an
-// error that its object shows. Once the faults stop, every drive but the lost one must run again and nothing may stay
-// claimed; then all the day's work runs once more, one job after the other, and each must give what it gives on a good
-// day; last, every axis must home and move.
+// single drives while telegrams are lost and late and drives are unplugged and switched off. Some of that comes where
+// it hurts most: a quick restart of a drive while it homes, sets up or moves; a restart of the stopped drives while one
+// is off and another is halted; a drive cut off for less than the manager needs to reset it while it records, works
+// through a sequence or sets up. On a day of the second kind one of three drives is lost for good while the same goes
+// on. Every job that the day starts must end within its limit, as its caller sees it: by the bytes of the application
+// structure that tell of its end or its failure, or by an error that its object shows. It must end once: its own bytes
+// never show done and failure together, nor done after a failure, and where its end alone sets them they stay as it
+// left them. Every halt that the manager takes for a drive on the network must have the axis stand within the time of
+// an ordinary halt, whatever the other drives do. Once the faults stop, every drive but the lost one must run again and
+// nothing may stay claimed; then all the day's work runs once more, one job after the other, and each must give what it
+// gives on a good day; last, every axis must home and move.
 //
 // The case number seeds both the stand-in's interleaving and the choice of what happens.
 #include <algorithm>
@@ -13,7 +18,9 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string_view>
 
@@ -49,11 +56,27 @@ constexpr uint16_t kRead = 265;
 constexpr uint16_t kDownload = 339;
 constexpr uint16_t kParameterSequence = 565;
 constexpr uint16_t kDownloadAndStart = 851;
+constexpr uint16_t kCurrentRippleSetup = 16528;
+
+/// Any mode but 0 starts the set-up; the simulated drive does not look at it.
+constexpr uint16_t kRippleMode = 1;
+/// The requests of the set-up of the current ripple: its list, and the reads of the drive's state and result.
+constexpr unsigned kSetupRequests = 8;
+
+// The drive's ramp: the deceleration forwards and backwards, in units a second squared.
+constexpr uint16_t kDecelerationForwards = 164;
+constexpr uint16_t kDecelerationBackwards = 166;
+
+/// Errors that tell of the drive or of a refused call, not of a command that the day has started.
+constexpr std::array<uint16_t, 4> kNotices{32189, 32166, 32161, 64013};
 
 /// A parameter sequence writes 1, 2, ... into this parameter, one record a cycle of the drive.
 constexpr uint16_t kSequenceTarget = 119;
 constexpr size_t kSequenceRecords = 12;
 constexpr uint16_t kSequenceIndex = 3;
+/// The parameters through which the manager downloads and starts a sequence.
+constexpr uint16_t kSequenceBlock = 750;
+constexpr uint16_t kSequenceSecondary = 752;
 
 constexpr size_t kBlockSize = 700;  ///< Three segments.
 
@@ -77,7 +100,12 @@ constexpr sim::Duration kDriveRestart = 15s;
 constexpr sim::Duration kWaitForALostDrive = 45s;
 
 /// The actions that restart a drive or the network: quickly where the drive allows it, or from its first step.
-constexpr std::array<uint16_t, 2> kRestarts{512, 832};
+constexpr uint16_t kQuickRestart = 512;
+constexpr uint16_t kFullRestart = 832;
+constexpr std::array<uint16_t, 2> kRestarts{kQuickRestart, kFullRestart};
+
+/// How long a drive that the day switches off for a restart of the stopped drives stays off.
+constexpr uint32_t kLongestOffMs = 1000;
 
 /// A simulated drive homes in 20 ms; this is fifty times as long.
 constexpr sim::Duration kHomingMotion = 1s;
@@ -110,7 +138,9 @@ struct AxisStore {
 
 class Day {
 public:
-    Day(uint32_t seed, Plan plan) : plan_(plan), random_(seed), rig_(config_of(seed)), jobs_(rig_.plant) {}
+    Day(uint32_t seed, Plan plan) : plan_(plan), random_(seed), rig_(config_of(seed)), jobs_(rig_.plant) {
+        jobs_.look_at_ends_every(kJobsPoll);
+    }
 
     ~Day() { rig_.plant.power_off(); }
 
@@ -143,9 +173,13 @@ private:
         sim::Duration (Day::*limit)(const Work& work) = nullptr;
         /// Once the job has ended on a good day: what differs from its result there, or "".
         std::string (Day::*differs)(const Work& work) = nullptr;
+        /// What its own bytes show of its end, for the judge of an end that comes once; none for the restarts, whose
+        /// bytes show the drive's state, which goes on changing with every loss.
+        soak::Outcome (Day::*outcome)(Work& work) = nullptr;
+        soak::Ending ending = soak::Ending::Kept;
         void (Day::*fault)(uint8_t node) = nullptr;
     };
-    static const std::array<Kind, 18> kKinds;
+    static const std::array<Kind, 22> kKinds;
     static const Kind& kind(std::string_view name);
 
     struct Work {
@@ -158,6 +192,23 @@ private:
         uint32_t errors_at_start = 0;     ///< That the caller had seen on the job's object when it started the job.
         bool started = false;             ///< The manager has taken it.
         bool aborted = false;             ///< A halt or switch-off that the caller issued later has cut it short.
+        sim::Duration started_at{};
+        // For the judge of an end that comes once, of a job whose failure shows only as an error of its axis.
+        uint32_t command_errors = 0;  ///< Of the axis, that the judge has seen.
+        bool failed_itself = false;   ///< One of them came while this was the axis's latest command and not done.
+        bool shown_done = false;
+        uint64_t telegrams_lost = 0;  ///< To and from its drive, until it started.
+        // How long restarts have held its drive since its start.
+        sim::Duration held{};
+        std::optional<sim::Duration> down_since;  ///< Shown not initialised since then.
+    };
+
+    /// What has happened to a drive that excuses a halt from standing in time: it was cut off, switched off, reset,
+    /// or moved again, or the network lost a request on its way to it.
+    struct Upsets {
+        uint64_t disturbances = 0;
+        uint64_t requests_lost = 0;
+        bool operator==(const Upsets&) const = default;
     };
 
     static sim::Config config_of(uint32_t seed) {
@@ -218,6 +269,7 @@ private:
     NcIfResult restart_network(const Work& work) {
         return manager_object().action(krx::NcSubject::Network, krx::NcAction{static_cast<uint16_t>(work.value)});
     }
+    NcIfResult set_up(const Work& work);
 
     // When they end, as their caller sees it: the bytes of the application structure that tell of the end, or an error
     // on the job's object that the caller has not seen before the start. Never a slot or a flag inside the manager.
@@ -260,6 +312,45 @@ private:
     }
     bool drive_restart_ended(const Work& work) { return axis(work.node)->network.initialised != 0 || failed(work); }
     bool network_restart_ended(const Work& work) { return manager_object()->startup.done != 0 || failed(work); }
+    const krx::NcSetupState& setup_state(uint8_t node) const { return axis(node)->setup.current_ripple.state; }
+    bool setup_ended(const Work& work) {
+        return setup_state(work.node).done != 0 || setup_state(work.node).error != 0 || failed(work);
+    }
+
+    // What the job's own bytes show of its end, for the judge of an end that comes once. A job whose failure shows
+    // only as an error of its axis has failed itself when a command's error comes while it is the axis's latest.
+    /// The errors of its axis that tell of a command.
+    uint32_t command_errors(uint8_t node);
+    bool is_latest_command(const Work& work) const;
+    soak::Outcome shown(Work& work, bool done);
+    soak::Outcome init_outcome(Work& work) { return shown(work, axis(work.node)->global.initialised != 0); }
+    soak::Outcome switch_on_outcome(Work& work) { return shown(work, axis(work.node)->controller.on != 0); }
+    soak::Outcome switch_off_outcome(Work& work) { return shown(work, axis(work.node)->controller.on == 0); }
+    soak::Outcome homing_outcome(Work& work) { return shown(work, axis(work.node)->homing.done != 0); }
+    soak::Outcome movement_outcome(Work& work) { return shown(work, axis(work.node)->basis_move.in_position != 0); }
+    soak::Outcome service_outcome(Work& work) { return service_answer(work); }
+    soak::Outcome service_answer(const Work& work) const;
+    soak::Outcome transfer_outcome(Work& work) {
+        const krx::NcDataBlockRecord& record = axis(work.node)->data_block;
+        return {record.done != 0, record.error != 0};
+    }
+    soak::Outcome multi_axis_trace_outcome(Work& /*work*/) {
+        const krx::NcDataObject& saved = trace()->data_object;
+        return {saved.done != 0, saved.error != 0};
+    }
+    /// The drive's trace has no failure of its own; once it has left the recording, it never records again.
+    soak::Outcome drive_trace_outcome(Work& work) {
+        return {!krx::is_recording(drive_module(work.node)->trace.status), false};
+    }
+    soak::Outcome sequence_outcome(Work& work) {
+        const krx::NcDataBlockRequest& request = stores_[work.node - 1].sequence;
+        return {request.sequence_ended != 0, request.error != 0};
+    }
+    soak::Outcome setup_outcome(Work& work) {
+        return {setup_state(work.node).done != 0, setup_state(work.node).error != 0};
+    }
+    /// The caller's bytes that the job reports through.
+    const void* reported_through(const Work& work) const;
 
     // Their limits.
     sim::Duration global_init(const Work& work) { return command(work, soak::limits::kGlobalInit); }
@@ -295,6 +386,9 @@ private:
                soak::limits::block_requests(bytes) * soak::limits::acyclic_request(drive_record(work.node)) +
                work.value * std::chrono::microseconds(drive_record(work.node).timing.cycle) + soak::limits::kMargin;
     }
+    sim::Duration setup(const Work& work) {
+        return command(work, kSetupRequests) + std::chrono::microseconds(drive(work.node).channel().setup.duration_us);
+    }
     /// The restart waits for the commands that run on the drive to end, and then starts it again.
     sim::Duration drive_restart(const Work& work) { return command(work, soak::limits::kGlobalInit) + kDriveRestart; }
     /// A restart of the network waits in the idle task's queue, and its start-up for the drive lost for good.
@@ -318,6 +412,7 @@ private:
     std::string sequence_run(const Work& work);
     std::string drive_restarted(const Work& work);
     std::string network_restarted(const Work& work);
+    std::string set_up_again(const Work& work);
     /// After a restart in the work done again: the axis as `make_ready` leaves it, for the work that follows.
     std::string ready_again(uint8_t node);
 
@@ -325,11 +420,49 @@ private:
     void drop_telegrams(uint8_t node);
     void delay_telegrams(uint8_t node);
     void unplug(uint8_t node);
-    void power_cycle(uint8_t node) { drive(node).power_cycle(); }
+    void power_cycle(uint8_t node) {
+        drive(node).power_cycle();
+        disturb_drive(node);
+    }
     /// Switches a drive off or unplugs it, and it never comes back.
     void lose_for_good(uint8_t node);
+    /// Restarts the drive quickly while it homes, sets up or moves.
+    void restart_amid_work(uint8_t node);
+    /// Switches the drive off for a moment, and in that moment restarts the stopped drives while another drive, which
+    /// keeps running, is halted in its movement.
+    void restart_stopped_drives(uint8_t node);
+    /// Has the axis initialised, switched on and homed where its caller has not seen it so; false when that fails.
+    bool get_ready_to_move(uint8_t node);
+    /// Cuts the drive off, while it records, works through a sequence or sets up, for less time than the manager
+    /// needs to reset it.
+    void lose_briefly(uint8_t node);
+
+    /// Starts a piece of work, and when the manager takes it watches it until it ends. Null when it is refused.
+    Work* begin_work(const Kind& kind, uint8_t node, std::optional<int32_t> value = {});
+    /// How long the job's drive has shown, since the job's start, that it is not initialised on the network: a
+    /// restart of it or of the network, or its re-initialisation after a loss, holds it. Its objects are closed
+    /// meanwhile, or its re-initialisation waits for the idle task, which may be busy with another drive for as long
+    /// as a start-up waits for a drive that does not answer; a job that the drive goes on with ends by the drive's
+    /// result once the drive runs again. Looked at whenever the job's limit is.
+    sim::Duration held(Work& job);
+    /// Watches a halt that the manager has taken: the axis must stand within the time of an ordinary halt.
+    void watch_the_stop(const Work& halt);
+    /// The time of an ordinary halt of the drive's axis now, from the drive's figures.
+    sim::Duration halt_time(uint8_t node);
+    Upsets upsets(uint8_t node) { return {disturbances_[node - 1], drive(node).faults.dropped_requests()}; }
+    void disturb_drive(uint8_t node) { ++disturbances_[node - 1]; }
+    /// An answer that comes later than the manager waits for it is lost to the manager, though the drive has done
+    /// what it was asked. The manager counts its wait from the frame before the one in which the drive serves the
+    /// request.
+    uint64_t telegrams_lost(uint8_t node) {
+        const sim::TelegramFaults& faults = drive(node).faults;
+        return faults.dropped_requests() + faults.dropped_answers() +
+               drive(node).answers_later_than(drive_record(node).timing.cyclic_timeout - 1U);
+    }
+    void switch_drive_off(uint8_t node, sim::Duration for_how_long);
 
     void plug_in_those_due();
+    void power_on_those_due();
     /// Calls `note` for each thing that is still claimed or not back, with a drive's node or 0 for the manager.
     using Note = std::function<void(uint8_t node, std::string_view what, int detail)>;
     void find_claims(const Note& note);
@@ -364,6 +497,14 @@ private:
     std::optional<motion::Trace> trace_;
     std::optional<motion::ManagerObject> manager_object_;
     std::array<std::optional<sim::Duration>, kDrives> plug_in_at_{};
+    std::array<std::optional<sim::Duration>, kDrives> power_on_at_{};
+    std::array<uint64_t, kDrives> disturbances_{};
+    struct SeenErrors {
+        uint32_t acknowledged = 0;          ///< That tell of a command, among those taken from the object.
+        uint32_t waiting = 0;               ///< The same among those still waiting there.
+        std::optional<uint32_t> looked_at;  ///< The object's count of them when they were counted.
+    };
+    std::array<SeenErrors, kDrives> command_errors_{};
     std::deque<Work> work_;  ///< That the day has started, in its order.
     sim::Blob block_;
     std::optional<uint8_t> lost_;  ///< The drive lost for good, if any.
@@ -371,26 +512,32 @@ private:
     std::map<const krx::NcMsgBlock*, uint32_t> acknowledged_;  ///< By the day's caller, on each object.
 };
 
+using enum soak::Ending;
+
 // clang-format off
-const std::array<Day::Kind, 18> Day::kKinds{{
-    {"init",             4, &Day::init,             &Day::initialisation_ended,   &Day::global_init,      &Day::initialised},
-    {"switch on",        4, &Day::switch_on,        &Day::switch_on_ended,        &Day::switching_on,     &Day::switched_on},
-    {"switch off",       1, &Day::switch_off,       &Day::switch_off_ended,       &Day::one_request,      &Day::switched_off},
-    {"home",             4, &Day::home,             &Day::homing_ended,           &Day::homing,           &Day::homed},
-    {"move",             6, &Day::move,             &Day::movement_ended,         &Day::movement,         &Day::moved},
+const std::array<Day::Kind, 22> Day::kKinds{{
+    {"init",             4, &Day::init,             &Day::initialisation_ended,   &Day::global_init,      &Day::initialised,       &Day::init_outcome,             Shown},
+    {"switch on",        4, &Day::switch_on,        &Day::switch_on_ended,        &Day::switching_on,     &Day::switched_on,       &Day::switch_on_outcome,        Shown},
+    {"switch off",       1, &Day::switch_off,       &Day::switch_off_ended,       &Day::one_request,      &Day::switched_off,      &Day::switch_off_outcome,       Shown},
+    {"home",             4, &Day::home,             &Day::homing_ended,           &Day::homing,           &Day::homed,             &Day::homing_outcome,           Shown},
+    {"move",             6, &Day::move,             &Day::movement_ended,         &Day::movement,         &Day::moved,             &Day::movement_outcome,         Shown},
     {"halt",             2, &Day::halt,             &Day::halt_ended,             &Day::one_request,      &Day::halted},
-    {"read parameter",   3, &Day::read_parameter,   &Day::service_ended,          &Day::service,          &Day::read_back},
-    {"write parameter",  3, &Day::write_parameter,  &Day::service_ended,          &Day::service,          &Day::written},
-    {"read block",       2, &Day::read_block,       &Day::transfer_ended,         &Day::block_transfer,   &Day::block_read},
-    {"download block",   2, &Day::download_block,   &Day::transfer_ended,         &Day::block_transfer,   &Day::block_downloaded},
-    {"record drives",    2, &Day::record_drives,    &Day::multi_axis_trace_ended, &Day::multi_axis_trace, &Day::drives_recorded},
-    {"record one drive", 2, &Day::record_one_drive, &Day::drive_trace_ended,      &Day::drive_trace,      &Day::drive_recorded},
-    {"run sequence",     2, &Day::run_sequence,     &Day::sequence_ended,         &Day::sequence,         &Day::sequence_run},
+    {"read parameter",   3, &Day::read_parameter,   &Day::service_ended,          &Day::service,          &Day::read_back,         &Day::service_outcome,          Kept},
+    {"write parameter",  3, &Day::write_parameter,  &Day::service_ended,          &Day::service,          &Day::written,           &Day::service_outcome,          Kept},
+    {"read block",       2, &Day::read_block,       &Day::transfer_ended,         &Day::block_transfer,   &Day::block_read,        &Day::transfer_outcome,         Kept},
+    {"download block",   2, &Day::download_block,   &Day::transfer_ended,         &Day::block_transfer,   &Day::block_downloaded,  &Day::transfer_outcome,         Kept},
+    {"record drives",    2, &Day::record_drives,    &Day::multi_axis_trace_ended, &Day::multi_axis_trace, &Day::drives_recorded,   &Day::multi_axis_trace_outcome, Kept},
+    {"record one drive", 2, &Day::record_one_drive, &Day::drive_trace_ended,      &Day::drive_trace,      &Day::drive_recorded,    &Day::drive_trace_outcome,      Kept},
+    {"run sequence",     2, &Day::run_sequence,     &Day::sequence_ended,         &Day::sequence,         &Day::sequence_run,      &Day::sequence_outcome,         Kept},
+    {"set up",           2, &Day::set_up,           &Day::setup_ended,            &Day::setup,            &Day::set_up_again,      &Day::setup_outcome,            Kept},
     {"restart drive",    2, &Day::restart_drive,    &Day::drive_restart_ended,    &Day::drive_restart,    &Day::drive_restarted},
     {"restart network",  1, &Day::restart_network,  &Day::network_restart_ended,  &Day::network_restart,  &Day::network_restarted},
-    {"drop telegrams",   4, nullptr, nullptr, nullptr, nullptr, &Day::drop_telegrams},
-    {"delay telegrams",  4, nullptr, nullptr, nullptr, nullptr, &Day::delay_telegrams},
-    {"unplug",           2, nullptr, nullptr, nullptr, nullptr, &Day::unplug},
+    {.name = "drop telegrams",         .weight = 4, .fault = &Day::drop_telegrams},
+    {.name = "delay telegrams",        .weight = 4, .fault = &Day::delay_telegrams},
+    {.name = "unplug",                 .weight = 2, .fault = &Day::unplug},
+    {.name = "restart amid work",      .weight = 3, .fault = &Day::restart_amid_work},
+    {.name = "restart stopped drives", .weight = 2, .fault = &Day::restart_stopped_drives},
+    {.name = "lose briefly",           .weight = 3, .fault = &Day::lose_briefly},
 }};
 // clang-format on
 
@@ -447,18 +594,110 @@ uint32_t Day::errors_seen(const krx::NcMsgBlock& message) {
     return acknowledged_[&message] + count.errors + count.warnings + count.function_block;
 }
 
+/// An error of the axis that tells of one of its commands: not a notice, and not one of the parameters of the work
+/// that ends through bytes of its own (services, transfers, sequences), which also enters its errors there.
+bool tells_of_a_command(const ErrorRecord& record) {
+    static constexpr std::array<uint16_t, 8> kOwnBytesParameters{
+        kCycleCounter,         kPlainValue,     kUserBlock,     kUserBlockFirstIndex,
+        kUserBlockSecondIndex, kSequenceTarget, kSequenceBlock, kSequenceSecondary};
+    return std::ranges::find(kNotices, record.number) == kNotices.end() &&
+           std::ranges::find(kOwnBytesParameters, record.par_id) == kOwnBytesParameters.end();
+}
+
+uint32_t count_commands_errors(std::span<const ErrorRecord> records) {
+    return static_cast<uint32_t>(std::ranges::count_if(records, tells_of_a_command));
+}
+
 void Day::acknowledge_all() {
     const auto acknowledge = [&](const motion::Object& object, const krx::NcMsgBlock& message) {
-        acknowledged_[&message] += static_cast<uint32_t>(object.take_errors().size());
+        const std::vector<krx::err_rec> taken = object.take_errors();
+        acknowledged_[&message] += static_cast<uint32_t>(taken.size());
+        return taken;
     };
     for (uint8_t node = 1; node <= plan_.drives; ++node) {
-        acknowledge(axis(node), axis(node)->message);
+        std::vector<ErrorRecord> records;
+        for (const krx::err_rec& record : acknowledge(axis(node), axis(node)->message)) {
+            records.push_back(ErrorRecord::of(record));
+        }
+        SeenErrors& seen = command_errors_[node - 1];
+        seen.acknowledged += count_commands_errors(records);
+        seen.looked_at.reset();
         const motion::DriveModule module = drive_module(node);
         acknowledge(module, module->message);
     }
     acknowledge(trace(), trace()->message);
     const motion::ManagerObject manager = manager_object();
     acknowledge(manager, manager->message);
+}
+
+uint32_t Day::command_errors(uint8_t node) {
+    SeenErrors& seen = command_errors_[node - 1];
+    const krx::NcErrorCounts& count = axis(node)->message.count;
+    const uint32_t waiting = count.errors + count.warnings + count.function_block;
+    if (seen.looked_at != waiting) {
+        seen.waiting = count_commands_errors(error_records_of(*axis(node).handle()));
+        seen.looked_at = waiting;
+    }
+    return seen.acknowledged + seen.waiting;
+}
+
+/// The commands of an axis take turns at its one command slot: the latest that the day has started is the one whose
+/// errors come now. A restart, which drops that command, is not one of them.
+bool Day::is_latest_command(const Work& work) const {
+    const auto is_command = [&](const Work& each) {
+        const auto start = each.kind->start;
+        return each.node == work.node && each.started &&
+               (start == &Day::init || start == &Day::switch_on || start == &Day::switch_off || start == &Day::home ||
+                start == &Day::move || start == &Day::halt || start == &Day::read_parameter ||
+                start == &Day::write_parameter);
+    };
+    const auto latest = std::ranges::find_if(work_.rbegin(), work_.rend(), is_command);
+    return latest != work_.rend() && &*latest == &work;
+}
+
+soak::Outcome Day::shown(Work& work, bool done) {
+    work.shown_done = work.shown_done || done;
+    const uint32_t errors = command_errors(work.node);
+    if (errors > work.command_errors) {
+        // A request or an answer that the network has lost since the start explains an error, and the drive may
+        // still do what it was asked: the error and the drive's done are each right.
+        const bool own = !work.shown_done && is_latest_command(work);
+        const bool explained = telegrams_lost(work.node) != work.telegrams_lost;
+        if (own && explained && !work.failed_itself) soak::tally("errors of a command that a lost telegram explains");
+        work.failed_itself = work.failed_itself || (own && !explained);
+        work.command_errors = errors;
+    }
+    return {done, work.failed_itself};
+}
+
+soak::Outcome Day::service_answer(const Work& work) const {
+    const uint16_t answered = axis(work.node)->service.result;
+    if (answered == krx::NcServiceRecord::kPending) return {};
+    const uint16_t asked = work.kind->start == &Day::read_parameter ? kCycleCounter : kPlainValue;
+    return {answered == asked, answered != asked};
+}
+
+const void* Day::reported_through(const Work& work) const {
+    const auto start = work.kind->start;
+    const krx::NcAxisStruct& each = *axis(work.node);
+    if (start == &Day::switch_on || start == &Day::switch_off) return &each.controller;
+    if (start == &Day::init) return &each.global;
+    if (start == &Day::home) return &each.homing;
+    if (start == &Day::move) return &each.basis_move;
+    if (start == &Day::read_parameter || start == &Day::write_parameter) return &each.service;
+    if (start == &Day::read_block || start == &Day::download_block) return &each.data_block;
+    if (start == &Day::record_drives) return &trace()->data_object;
+    if (start == &Day::record_one_drive) return &drive_module(work.node)->trace;
+    if (start == &Day::run_sequence) return &stores_[work.node - 1].sequence;
+    if (start == &Day::set_up) return &each.setup;
+    return nullptr;
+}
+
+NcIfResult Day::set_up(const Work& work) {
+    krx::NcSetupCurrentRipple& ripple = axis(work.node)->setup.current_ripple;
+    ripple.state.done = ripple.state.error = 0;
+    ripple.mode = kRippleMode;
+    return axis(work.node).action(krx::NcSubject{kCurrentRippleSetup}, krx::NcAction{kStart});
 }
 
 NcIfResult Day::read_block(const Work& work) {
@@ -551,6 +790,7 @@ void Day::delay_telegrams(uint8_t node) {
 
 void Day::unplug(uint8_t node) {
     drive(node).unplug();
+    disturb_drive(node);
     plug_in_at_[node - 1] = rig_.plant.now() + std::chrono::milliseconds(between(1, 1500));
 }
 
@@ -561,6 +801,8 @@ void Day::lose_for_good(uint8_t node) {
         drive(node).unplug();
     }
     plug_in_at_[node - 1].reset();
+    power_on_at_[node - 1].reset();
+    disturb_drive(node);
     lost_ = node;
 }
 
@@ -593,30 +835,197 @@ void Day::disturb() {
         if (chosen->fault != nullptr) {
             (this->*chosen->fault)(any_present_node());
         } else {
-            const uint8_t node = any_node();
-            Work& work = work_.emplace_back(choose(*chosen, node));
-            work.errors_at_start = errors_seen(message_of(work));
-            // A refusal or a busy answer ends the job at once.
-            if ((this->*chosen->start)(work) == NcIfResult::Ok) {
-                work.started = true;
-                jobs_.start(std::string(chosen->name), "drive " + std::to_string(node), (this->*chosen->limit)(work),
-                            [this, &work] { return (this->*work.kind->ended)(work); });
-                // The caller knows that its halt, or its switching off of the controller, cuts short the movement or
-                // the homing before it: the drive ends neither, and the axis shows it standing or switched off.
-                if (chosen->start == &Day::halt || chosen->start == &Day::switch_off) {
-                    for (Work& before : work_) {
-                        if (before.node == node &&
-                            (before.kind->start == &Day::move || before.kind->start == &Day::home))
-                            before.aborted = true;
-                    }
-                }
-            }
+            (void)begin_work(*chosen, any_node());
         }
         soak::tally(std::string(chosen->name));
         (void)jobs_.run_for(std::chrono::milliseconds(between(1, 120)));
         plug_in_those_due();
+        power_on_those_due();
         acknowledge_all();
     }
+}
+
+Day::Work* Day::begin_work(const Kind& kind, uint8_t node, std::optional<int32_t> value) {
+    Work& work = work_.emplace_back(choose(kind, node));
+    if (value) work.value = *value;
+    work.errors_at_start = errors_seen(message_of(work));
+    work.command_errors = command_errors(node);
+    work.telegrams_lost = telegrams_lost(node);
+    const auto start = kind.start;
+    if (kind.outcome != nullptr) jobs_.hand_over(reported_through(work));
+    // A trace of several drives records through the trace state of each drive's module too.
+    if (start == &Day::record_drives) {
+        for (const uint8_t each : {work.node, work.others[0], work.others[1]}) {
+            jobs_.hand_over(&drive_module(each)->trace);
+        }
+    }
+    // A new movement of the axis ends the watch of the halt before it, and a restart from the first step resets the
+    // drives that it restarts.
+    if (start == &Day::move || start == &Day::home) disturb_drive(node);
+    const bool resets = work.value == kFullRestart;
+    // A refusal or a busy answer ends the job at once.
+    if ((this->*start)(work) != NcIfResult::Ok) return nullptr;
+    if (resets && start == &Day::restart_drive) disturb_drive(node);
+    if (resets && start == &Day::restart_network) {
+        for (uint8_t each = 1; each <= plan_.drives; ++each) disturb_drive(each);
+    }
+    work.started = true;
+    work.started_at = rig_.plant.now();
+    soak::Watch watch;
+    if (kind.outcome != nullptr) {
+        watch = {[this, &work] { return (this->*work.kind->outcome)(work); }, kind.ending, reported_through(work)};
+    }
+    const bool never_held = start == &Day::halt || start == &Day::restart_drive || start == &Day::restart_network;
+    jobs_.start(
+        std::string(kind.name), "drive " + std::to_string(node), (this->*kind.limit)(work),
+        [this, &work] { return (this->*work.kind->ended)(work); }, std::move(watch),
+        never_held ? soak::Held{} : soak::Held{[this, &work] { return held(work); }});
+    // The caller knows that its halt, or its switching off of the controller, cuts short the movement or the homing
+    // before it: the drive ends neither, and the axis shows it standing or switched off.
+    if (start == &Day::halt || start == &Day::switch_off) {
+        for (Work& before : work_) {
+            if (before.node == node && (before.kind->start == &Day::move || before.kind->start == &Day::home))
+                before.aborted = true;
+        }
+    }
+    if (start == &Day::halt) watch_the_stop(work);
+    return &work;
+}
+
+sim::Duration Day::held(Work& job) {
+    const sim::Duration now = rig_.plant.now();
+    // A drive lost for good never runs again: what it held before then still counts, and nothing after.
+    const bool down = axis(job.node)->network.initialised == 0 && !lost(job.node);
+    if (job.down_since && !down) {
+        job.held += now - *job.down_since;
+        job.down_since.reset();
+    } else if (!job.down_since && down) {
+        job.down_since = now;
+    }
+    return job.held + (job.down_since ? now - *job.down_since : sim::Duration{});
+}
+
+sim::Duration Day::halt_time(uint8_t node) {
+    // The command that holds the axis's channel when the halt comes makes its remaining requests first. A movement or
+    // a homing ends at the halt's request that is under way; the others run to their end.
+    // Such a command holds the channel until its caller has seen it done (the last of its requests may still be under
+    // way), or, when it failed, up to its limit.
+    unsigned ahead = soak::limits::kAutomatic;
+    for (const Work& work : work_) {
+        if (work.node != node || !work.started) continue;
+        const auto start = work.kind->start;
+        unsigned requests = 0;
+        if (start == &Day::init) requests = soak::limits::kGlobalInit;
+        if (start == &Day::switch_on) requests = soak::limits::kSwitchOn;
+        if (start == &Day::switch_off) requests = 1;
+        const bool service = start == &Day::read_parameter || start == &Day::write_parameter;
+        if (service) requests = soak::limits::kService;
+        const bool done = service ? service_answer(work).done : work.shown_done;
+        const sim::Duration limit = soak::limits::command(drive_record(node), requests);
+        if (requests != 0 && !done && rig_.plant.now() < work.started_at + limit) ahead = std::max(ahead, requests);
+    }
+    // The drive brakes from the highest speed of the day's movements, in either direction; a homing stops at once.
+    sim::Duration braking{};
+    for (const uint16_t deceleration : {kDecelerationForwards, kDecelerationBackwards}) {
+        const auto rate = drive(node).parameters().get<int32_t>(deceleration);
+        // A deceleration of 0 is unlimited.
+        if (rate <= 0) continue;
+        braking = std::max(braking, std::chrono::duration_cast<sim::Duration>(std::chrono::duration<double>(
+                                        static_cast<double>(kSpeed) / static_cast<double>(rate))));
+    }
+    return soak::limits::halt(drive_record(node), ahead, braking);
+}
+
+void Day::watch_the_stop(const Work& halt) {
+    const uint8_t node = halt.node;
+    // A halt for a drive that is cut off, off or lost waits for the drive; such a drive stands by itself.
+    if (lost(node) || !drive(node).cyclic()) return;
+    const Upsets before = upsets(node);
+    jobs_.start("standstill after a halt", "drive " + std::to_string(node), halt_time(node),
+                [this, node, before] { return axis(node).standing() || upsets(node) != before; });
+    soak::tally("halts watched for their standstill");
+}
+
+void Day::switch_drive_off(uint8_t node, sim::Duration for_how_long) {
+    drive(node).power_off();
+    disturb_drive(node);
+    power_on_at_[node - 1] = rig_.plant.now() + for_how_long;
+}
+
+void Day::power_on_those_due() {
+    for (uint8_t node = 1; node <= plan_.drives; ++node) {
+        std::optional<sim::Duration>& due = power_on_at_[node - 1];
+        if (due && *due <= rig_.plant.now() && !lost(node)) {
+            drive(node).power_on();
+            due.reset();
+        }
+    }
+}
+
+void Day::restart_amid_work(uint8_t node) {
+    static constexpr std::array<std::string_view, 3> kWork{"home", "set up", "move"};
+    if (begin_work(kind(kWork.at(between(0, kWork.size() - 1))), node) == nullptr) return;
+    // From before the first request of the work to its last.
+    (void)jobs_.run_for(std::chrono::microseconds(between(0, 30'000)));
+    if (begin_work(kind("restart drive"), node, kQuickRestart) != nullptr) soak::tally("quick restarts amid work");
+}
+
+void Day::restart_stopped_drives(uint8_t node) {
+    if (plan_.drives < 2) return;
+    uint8_t other = any_present_node();
+    while (other == node) other = any_present_node();
+    if (!get_ready_to_move(other)) return;
+    switch_drive_off(node, std::chrono::milliseconds(between(1, kLongestOffMs)));
+    // Far enough that the axis still moves when it is halted.
+    const int32_t from = axis(other)->monitor.position;
+    const int32_t target = from + (from > 0 ? -1 : 1) * static_cast<int32_t>(between(1500, 2000));
+    if (begin_work(kind("move"), other, target) == nullptr) return;
+    // The movement is under way, or its start is still on the channel.
+    (void)jobs_.run_for(std::chrono::microseconds(between(0, 50'000)));
+    // In one cycle, as a motion library would in one call of its cyclic hook.
+    const bool halted = begin_work(kind("halt"), other) != nullptr;
+    const bool restarted = begin_work(kind("restart network"), other, kQuickRestart) != nullptr;
+    if (halted && restarted) soak::tally("halts while the stopped drives restart");
+}
+
+bool Day::get_ready_to_move(uint8_t node) {
+    const struct {
+        std::string_view kind;
+        bool (*done)(const krx::NcAxisStruct& axis);
+    } steps[] = {
+        {"init", [](const krx::NcAxisStruct& each) { return each.global.initialised != 0; }},
+        {"switch on", [](const krx::NcAxisStruct& each) { return each.controller.on != 0; }},
+        {"home", [](const krx::NcAxisStruct& each) { return each.homing.done != 0; }},
+    };
+    for (const auto& step : steps) {
+        if (step.done(*axis(node))) continue;
+        // The command before may still hold the slot; a try that the manager refuses is not the day's work.
+        Work* work = nullptr;
+        (void)jobs_.run_until(
+            [&] {
+                work = begin_work(kind(step.kind), node);
+                if (work == nullptr) work_.pop_back();
+                return work != nullptr;
+            },
+            soak::limits::command(drive_record(node), soak::limits::kGlobalInit));
+        if (work == nullptr) return false;
+        const sim::Duration limit = (this->*work->kind->limit)(*work) + kHomingMotion;
+        if (!jobs_.run_until([&] { return (this->*work->kind->ended)(*work); }, limit) || !step.done(*axis(node))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Day::lose_briefly(uint8_t node) {
+    static constexpr std::array<std::string_view, 3> kWork{"record one drive", "run sequence", "set up"};
+    if (begin_work(kind(kWork.at(between(0, kWork.size() - 1))), node) == nullptr) return;
+    (void)jobs_.run_for(std::chrono::microseconds(between(0, 50'000)));
+    const auto longest = static_cast<uint32_t>(soak::limits::short_loss(drive_record(node)) / 1us);
+    drive(node).unplug();
+    disturb_drive(node);
+    plug_in_at_[node - 1] = rig_.plant.now() + std::chrono::microseconds(between(1, longest));
+    soak::tally("short losses amid work");
 }
 
 void Day::end_the_faults() {
@@ -626,6 +1035,7 @@ void Day::end_the_faults() {
         drive(node).plug_in();
         drive(node).power_on();
         plug_in_at_[node - 1].reset();
+        power_on_at_[node - 1].reset();
     }
     // Answers that were held back still arrive, and movements that were under way come to their end.
     (void)jobs_.run_for(kSettlingTime);
@@ -791,6 +1201,9 @@ bool Day::do_again(const Work& done) {
 }
 
 void Day::expect_the_work_done_again() {
+    // The day is over: its jobs have had their chance to end a second time.
+    jobs_.end_watches();
+    if (testing::Test::HasFailure()) return;
     make_ready();
     if (testing::Test::HasFailure()) return;
     for (const Work& work : work_) {
@@ -918,6 +1331,15 @@ std::string Day::sequence_run(const Work& work) {
     if (request.sequence_ended != 1 || request.error != 0 || in_drive != work.value) {
         return "ended " + std::to_string(request.sequence_ended) + ", error " + std::to_string(request.error) +
                ", the drive has " + std::to_string(in_drive) + " for " + std::to_string(work.value) + "; " +
+               errors_in(axis(work.node));
+    }
+    return errors_in(axis(work.node));
+}
+
+std::string Day::set_up_again(const Work& work) {
+    const krx::NcSetupState& state = setup_state(work.node);
+    if (state.done != 1 || state.error != 0) {
+        return "done " + std::to_string(state.done) + ", error " + std::to_string(state.error) + "; " +
                errors_in(axis(work.node));
     }
     return errors_in(axis(work.node));

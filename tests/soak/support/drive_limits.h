@@ -50,6 +50,33 @@ inline sim::Duration command(const krx::NcMod& drive, unsigned requests) {
     return kCommandsPerChannel * requests * cyclic_request(drive) + kService * acyclic_request(drive) + kMargin;
 }
 
+/// Requests that the manager may make by itself between the caller's commands of an axis: the read of the homing's
+/// results after the drive shows it homed, or of an error that the drive announces.
+inline constexpr unsigned kAutomatic = 2;
+
+/// The cycles from the answer to a halt until its caller can see the axis stand: the drive sends the status of the
+/// standstill in its next frame, and the manager takes that frame in the cycle after; one more for the moment in the
+/// cycle at which the drive comes to rest.
+inline constexpr unsigned kCyclesToShowAStandstill = 3;
+
+/// An ordinary halt of an axis: its high-priority request goes out once the command that holds the channel has made
+/// its last `requests_ahead` requests, and the one of those that was under way when the halt came; each is answered
+/// or overdue within a request's time. Then the halt's own request, the drive's braking from its highest speed, and
+/// the cycles in which the standstill shows.
+inline sim::Duration halt(const krx::NcMod& drive, unsigned requests_ahead, sim::Duration braking) {
+    return (requests_ahead + 2) * cyclic_request(drive) + braking +
+           std::chrono::microseconds(uint64_t{drive.timing.cycle} * kCyclesToShowAStandstill);
+}
+
+/// The half second that a drive's re-initialisation waits before it looks at the drive again.
+inline constexpr sim::Duration kReinitialisationDelay = 500ms;
+
+/// How long a drive may be cut off so that the manager takes it back without a reset: its live sign may stand still
+/// for the limit's cycles, and the re-initialisation that follows waits its delay before it looks at the drive.
+inline sim::Duration short_loss(const krx::NcMod& drive) {
+    return std::chrono::microseconds(uint64_t{drive.timing.cycle} * drive.live_sign.limit) + kReinitialisationDelay;
+}
+
 /// A data block of this size: its index, its block parameter (written again after a refusal) and its segments.
 inline constexpr unsigned block_requests(size_t bytes) {
     constexpr size_t kSegment = 252;
