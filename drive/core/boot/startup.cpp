@@ -304,9 +304,8 @@ constexpr Rung kSingleDriveLadder[] = {
 
 bool stop_on_its_way(NcMod& drive) {
     const std::lock_guard lock(drive.manager->locks.global_data);
-    return std::ranges::any_of(drive.axes_and_virtual_axes(), [](const NcObj& object) {
-        return object.hprio.queued() && object.hprio.step<uint8_t>() != 0;
-    });
+    return std::ranges::any_of(drive.axes_and_virtual_axes(),
+                               [](const NcObj& object) { return object.stop_on_its_way(); });
 }
 
 /// The stops of a drive that runs on share its parameter channels with the lists of its restart. A list begins once
