@@ -218,5 +218,30 @@ TEST(DriveErrors, ADriveLostInMidCommandLeavesARecordAndLaterAUsableAxis) {
     EXPECT_THAT(errors_of(*rig.object), IsEmpty());
 }
 
+// The caller of a switch hears of the one that its drive, cut off, never got by the error of the unanswered write,
+// once. The axis then goes on showing the drive's last status; once the drive, switched off meanwhile, runs again, it
+// shows the drive's controller as the drive has it, and no second error follows.
+TEST(DriveErrors, ASwitchThatACutOffDriveNeverGetsFailsOnce) {
+    constexpr uint16_t kControllerCommand = 93;
+    ReadyAxis rig;
+    rig.drive().unplug();
+    ASSERT_EQ(rig.object.switch_off(), NcIfResult::Ok);
+    const auto failed_switches = [&] {
+        return std::ranges::count(error_records_of(*rig.object), uint16_t{kControllerCommand}, &ErrorRecord::par_id);
+    };
+    rig.plant.await([&] { return failed_switches() != 0; }, 1s);
+    EXPECT_EQ(failed_switches(), 1);
+    EXPECT_EQ(rig.object->controller.on, 1);
+
+    rig.drive().power_off();
+    rig.drive().plug_in();
+    rig.drive().power_on();
+    rig.plant.await([&] { return rig.object->network.initialised != 0; }, 30s);
+    rig.settle();
+    EXPECT_EQ(rig.object->controller.on, 0);
+    EXPECT_EQ(failed_switches(), 1);
+    EXPECT_THAT(error_records_of(*rig.object), Contains(ErrorRecord{32011, 16000, kControllerCommand}));
+}
+
 }  // namespace
 }  // namespace test

@@ -197,7 +197,9 @@ private:
         uint32_t command_errors = 0;  ///< Of the axis, that the judge has seen.
         bool failed_itself = false;   ///< One of them came while this was the axis's latest command and not done.
         bool shown_done = false;
-        uint64_t telegrams_lost = 0;  ///< To and from its drive, until it started.
+        uint64_t telegrams_lost = 0;      ///< To and from its drive, until it started.
+        uint64_t cut_offs = 0;            ///< Of its drive, until it started.
+        bool drive_out_of_reach = false;  ///< Cut off, off or not running its system when it started.
         // How long restarts have held its drive since its start.
         sim::Duration held{};
         std::optional<sim::Duration> down_since;  ///< Shown not initialised since then.
@@ -325,7 +327,11 @@ private:
     soak::Outcome shown(Work& work, bool done);
     soak::Outcome init_outcome(Work& work) { return shown(work, axis(work.node)->global.initialised != 0); }
     soak::Outcome switch_on_outcome(Work& work) { return shown(work, axis(work.node)->controller.on != 0); }
-    soak::Outcome switch_off_outcome(Work& work) { return shown(work, axis(work.node)->controller.on == 0); }
+    /// A drive that is cut off, switched off or reset switches its controller off by itself, which its axis shows once
+    /// the drive runs again; the controller shown off then is not the end of a switching off that met such a drive.
+    soak::Outcome switch_off_outcome(Work& work) {
+        return shown(work, axis(work.node)->controller.on == 0 && drive_kept(work));
+    }
     soak::Outcome homing_outcome(Work& work) { return shown(work, axis(work.node)->homing.done != 0); }
     soak::Outcome movement_outcome(Work& work) { return shown(work, axis(work.node)->basis_move.in_position != 0); }
     soak::Outcome service_outcome(Work& work) { return service_answer(work); }
@@ -422,7 +428,7 @@ private:
     void unplug(uint8_t node);
     void power_cycle(uint8_t node) {
         drive(node).power_cycle();
-        disturb_drive(node);
+        cut_off_drive(node);
     }
     /// Switches a drive off or unplugs it, and it never comes back.
     void lose_for_good(uint8_t node);
@@ -451,6 +457,15 @@ private:
     sim::Duration halt_time(uint8_t node);
     Upsets upsets(uint8_t node) { return {disturbances_[node - 1], drive(node).faults.dropped_requests()}; }
     void disturb_drive(uint8_t node) { ++disturbances_[node - 1]; }
+    /// The drive is cut off, switched off or reset: it switches its controller off by itself.
+    void cut_off_drive(uint8_t node) {
+        ++cut_offs_[node - 1];
+        disturb_drive(node);
+    }
+    /// Since the job's start, the drive has been in reach and has kept what it had.
+    bool drive_kept(const Work& work) const {
+        return !work.drive_out_of_reach && cut_offs_[work.node - 1] == work.cut_offs;
+    }
     /// An answer that comes later than the manager waits for it is lost to the manager, though the drive has done
     /// what it was asked. The manager counts its wait from the frame before the one in which the drive serves the
     /// request.
@@ -499,6 +514,7 @@ private:
     std::array<std::optional<sim::Duration>, kDrives> plug_in_at_{};
     std::array<std::optional<sim::Duration>, kDrives> power_on_at_{};
     std::array<uint64_t, kDrives> disturbances_{};
+    std::array<uint64_t, kDrives> cut_offs_{};
     struct SeenErrors {
         uint32_t acknowledged = 0;          ///< That tell of a command, among those taken from the object.
         uint32_t waiting = 0;               ///< The same among those still waiting there.
@@ -790,7 +806,7 @@ void Day::delay_telegrams(uint8_t node) {
 
 void Day::unplug(uint8_t node) {
     drive(node).unplug();
-    disturb_drive(node);
+    cut_off_drive(node);
     plug_in_at_[node - 1] = rig_.plant.now() + std::chrono::milliseconds(between(1, 1500));
 }
 
@@ -802,7 +818,7 @@ void Day::lose_for_good(uint8_t node) {
     }
     plug_in_at_[node - 1].reset();
     power_on_at_[node - 1].reset();
-    disturb_drive(node);
+    cut_off_drive(node);
     lost_ = node;
 }
 
@@ -851,6 +867,8 @@ Day::Work* Day::begin_work(const Kind& kind, uint8_t node, std::optional<int32_t
     work.errors_at_start = errors_seen(message_of(work));
     work.command_errors = command_errors(node);
     work.telegrams_lost = telegrams_lost(node);
+    work.cut_offs = cut_offs_[node - 1];
+    work.drive_out_of_reach = !drive(node).cyclic();
     const auto start = kind.start;
     if (kind.outcome != nullptr) jobs_.hand_over(reported_through(work));
     // A trace of several drives records through the trace state of each drive's module too.
@@ -865,9 +883,9 @@ Day::Work* Day::begin_work(const Kind& kind, uint8_t node, std::optional<int32_t
     const bool resets = work.value == kFullRestart;
     // A refusal or a busy answer ends the job at once.
     if ((this->*start)(work) != NcIfResult::Ok) return nullptr;
-    if (resets && start == &Day::restart_drive) disturb_drive(node);
+    if (resets && start == &Day::restart_drive) cut_off_drive(node);
     if (resets && start == &Day::restart_network) {
-        for (uint8_t each = 1; each <= plan_.drives; ++each) disturb_drive(each);
+        for (uint8_t each = 1; each <= plan_.drives; ++each) cut_off_drive(each);
     }
     work.started = true;
     work.started_at = rig_.plant.now();
@@ -948,7 +966,7 @@ void Day::watch_the_stop(const Work& halt) {
 
 void Day::switch_drive_off(uint8_t node, sim::Duration for_how_long) {
     drive(node).power_off();
-    disturb_drive(node);
+    cut_off_drive(node);
     power_on_at_[node - 1] = rig_.plant.now() + for_how_long;
 }
 
@@ -1023,7 +1041,7 @@ void Day::lose_briefly(uint8_t node) {
     (void)jobs_.run_for(std::chrono::microseconds(between(0, 50'000)));
     const auto longest = static_cast<uint32_t>(soak::limits::short_loss(drive_record(node)) / 1us);
     drive(node).unplug();
-    disturb_drive(node);
+    cut_off_drive(node);
     plug_in_at_[node - 1] = rig_.plant.now() + std::chrono::microseconds(between(1, longest));
     soak::tally("short losses amid work");
 }
