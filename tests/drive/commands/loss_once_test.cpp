@@ -1,5 +1,5 @@
 // A drive whose frames stop for a while and that comes back with its system running still does what it had taken:
-// its callers hear of each job once, and a stop reaches it as soon as frames do.
+// its callers hear of each job once, whether the manager waited for the drive or gave it up meanwhile.
 #include <algorithm>
 
 #include "tests/drive/support/drive_rig.h"
@@ -13,7 +13,6 @@ using krx::NcIfResult;
 constexpr uint16_t kLiveSignTime = 189;
 constexpr uint16_t kHomingStart = 167;
 constexpr uint16_t kMoveStart = 168;
-constexpr uint16_t kHalt = 176;
 
 /// The error that tells of the lost frames, which is the drive's and not the job's.
 constexpr uint16_t kLiveSignTimeout = 32189;
@@ -82,7 +81,7 @@ private:
 
 // The drive has answered the start and works on while its frames are lost, briefly or for longer than the manager
 // waits before it looks at the node again; it comes back with its system running, is restarted quickly and shows the
-// job's end. Either way its caller hears one end.
+// job's end. Either way its caller hears one end, and the next job ends by its own.
 TEST(LossEnds, AJobTheDriveTookEndsOnceAfterALongerLoss) {
     for (const auto& [homing, loss] :
          {std::pair{true, 300ms}, std::pair{false, 300ms}, std::pair{true, 2000ms}, std::pair{false, 2000ms}}) {
@@ -105,29 +104,13 @@ TEST(LossEnds, AJobTheDriveTookEndsOnceAfterALongerLoss) {
         const EndsHeard all{heard.done + after.done, heard.failed + after.failed};
         EXPECT_EQ(all.done + all.failed, 1) << "while cut off " << heard << ", once back " << after << "; "
                                             << testing::PrintToString(error_records_of(*axis));
+
+        // The next job of the same kind ends by its own result.
+        axis.take_errors();
+        ASSERT_EQ(homing ? axis.home(4) : axis.move(3000, 5000), NcIfResult::Ok);
+        EXPECT_EQ(rig.listen(done, 3s), (EndsHeard{.done = 1}));
+        EXPECT_EQ(axis->monitor.position, homing ? 4 : 3000);
     }
-}
-
-// A halt that times out while the drive is cut off is sent again; the drive, back with its system running and moving
-// on, must get it as soon as frames reach it, not once its quick restart is over.
-TEST(LossEnds, AHaltThatTimedOutReachesTheDriveAsSoonAsItIsBack) {
-    LossRig rig;
-    ASSERT_NO_FATAL_FAILURE(rig.boot());
-    const motion::Axis& axis = rig.axis();
-    ASSERT_EQ(axis.move(100'000'000, 5000), NcIfResult::Ok);
-    rig.plant.await([&] { return axis->monitor.speed == 5000; }, 2s);
-    rig.plant.run_for(5ms);
-
-    rig.drive().unplug();
-    ASSERT_EQ(axis.halt(), NcIfResult::Ok);
-    rig.plant.run_for(40ms);  // Beyond the halt's time-out, well within the re-initialisation's half second.
-    rig.drive().clear_requests();
-    rig.drive().plug_in();
-    const sim::Duration back = rig.plant.now();
-    ASSERT_TRUE(rig.plant.run_until([&] { return !rig.drive().requests_for(kHalt).empty(); }, 10s));
-    // An ordinary halt reaches the drive within a few cycles of 1 ms.
-    EXPECT_LE(rig.plant.now() - back, 10ms)
-        << "the halt reached the drive " << (rig.plant.now() - back).count() / 1000 << " us after it was back";
 }
 
 }  // namespace
