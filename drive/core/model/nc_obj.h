@@ -105,7 +105,9 @@ struct SetupWork {
     uint16_t poll_period = 0;
     uint16_t poll_countdown = 0;  ///< Cycles.
     bool started = false;         ///< The drive has taken the start command.
-    uint16_t mode = 0;            ///< That the run was started with.
+    /// A restart cut the start off before the drive answered it: whether the drive has it, its state tells.
+    bool start_unconfirmed = false;
+    uint16_t mode = 0;  ///< That the run was started with.
 
     static constexpr uint32_t kNoState = 0xFFFFFFFF;
     uint32_t drive_state = kNoState;  ///< Of the drive's run, as last read.
