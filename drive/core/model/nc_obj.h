@@ -52,7 +52,8 @@ enum ParameterGroupBit : uint8_t {
 };
 
 /// `Unconfirmed` is a homing whose start a restart cut off before the drive answered it: the drive's first status once
-/// it runs again shows whether it homes.
+/// it runs again shows whether it homes. `Forgotten` is one that failed when the manager gave its drive up: a drive
+/// that comes back after all may still finish it, and that must not end it a second time.
 enum class HomingState : uint8_t {
     Idle = 0,
     Ended = 1,
@@ -60,6 +61,7 @@ enum class HomingState : uint8_t {
     Commanded = 10,
     AwaitingEnd = 20,
     Unconfirmed = 21,
+    Forgotten = 22,
 };
 
 /// How a halt is sent. The manager only ever asks for the plain one; the PLCopen library may choose the others.
@@ -103,7 +105,9 @@ struct SetupWork {
     uint16_t poll_period = 0;
     uint16_t poll_countdown = 0;  ///< Cycles.
     bool started = false;         ///< The drive has taken the start command.
-    uint16_t mode = 0;            ///< That the run was started with.
+    /// A restart cut the start off before the drive answered it: whether the drive has it, its state tells.
+    bool start_unconfirmed = false;
+    uint16_t mode = 0;  ///< That the run was started with.
 
     static constexpr uint32_t kNoState = 0xFFFFFFFF;
     uint32_t drive_state = kNoState;  ///< Of the drive's run, as last read.
@@ -128,6 +132,9 @@ struct AxisWork {
     /// A start of a basis movement that a restart cut off before the drive answered it. The drive's first status once
     /// it runs again shows whether it has the movement.
     bool move_unconfirmed = false;
+    /// A movement that failed when the manager gave its drive up. Should the drive come back and reach its target
+    /// after all, the axis does not show it in position: its caller has heard its end. The next start clears it.
+    bool move_forgotten = false;
     /// The drive's status as last seen before a restart closed its channel. A homed or in-position bit that was set
     /// then may belong to the homing or movement before the one that the restart cut off.
     DriveStatus status_before_restart{};

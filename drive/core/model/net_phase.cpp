@@ -90,11 +90,17 @@ void end_drive_traces(NcMod& drive) {
 }
 
 /// A homing that the drive carried out, or was carrying out, is forgotten with it: its results would be read from a
-/// drive that shows no homing, and its application would wait for ever. It fails as a homing that got no answer. One
-/// that is only commanded has ended already, or ends with its command.
+/// drive that shows no homing, and its application would wait for ever. It fails as a homing that got no answer, and
+/// stays failed should the drive come back with it done. One that is only commanded has ended already, or ends with
+/// its command.
 void forget_homing(NcObj& axis) {
-    if (axis.work.homing == HomingState::Idle || axis.work.homing == HomingState::Commanded) return;
-    axis.work.homing = HomingState::Idle;
+    switch (axis.work.homing) {
+        case HomingState::Idle:
+        case HomingState::Commanded:
+        case HomingState::Forgotten: return;
+        default: break;
+    }
+    axis.work.homing = HomingState::Forgotten;
     write_err_rec(axis, {.number = NcErrorNumber::CyclicWriteTimeout});
 }
 
@@ -104,6 +110,7 @@ void forget_movement(NcObj& object) {
     const bool under_way = axis.move.kind == NcMoveKind::BasisMove && axis.basis_move.in_position == 0;
     if (!under_way && !object.work.move_unconfirmed) return;
     object.work.move_unconfirmed = false;
+    object.work.move_forgotten = true;
     axis.move = {NcMoveKind::Standstill, 0};
     write_err_rec(object, {.number = NcErrorNumber::CyclicWriteTimeout});
 }

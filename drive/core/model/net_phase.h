@@ -16,7 +16,7 @@ void fail_watched_sequences(NcMod& drive);
 
 /// A drive that is reset or started again, or that the manager gives up, no longer does what it had taken: each job
 /// that waits for the drive's own result ends failed for its caller, once. A job that has ended is not ended again,
-/// so a second call changes nothing. Takes `global_data`.
+/// so a second call changes nothing; nor does a drive that comes back and shows such a job done. Takes `global_data`.
 void forget_drive_work(NcMod& drive);
 
 /// A drive that was to run on through the restart is to be reset after all: its axes take no more stops, and each

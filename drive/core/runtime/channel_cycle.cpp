@@ -108,9 +108,13 @@ void confirm_homing(NcObj& object, DriveStatus status) {
     }
 }
 
-/// After a commanded homing, `done` is left to the command that reads the results.
+/// After a commanded homing, `done` is left to the command that reads the results. A forgotten homing holds `done`
+/// back until the drive shows nothing more of it, neither the homing under way nor its end.
 void follow_homing(NcObj& object, DriveStatus status, bool drive_runs) {
     HomingState& homing = object.work.homing;
+    if (homing == HomingState::Forgotten && !status.any(DriveStatus::kHomed | DriveStatus::kMoving)) {
+        homing = HomingState::Idle;
+    }
     if (homing == HomingState::Unconfirmed) {
         // A drive that takes the start clears the bit of its earlier homing; a restored drive shows it doing so.
         if (!status.any(DriveStatus::kHomed)) object.work.status_before_restart.word &= ~uint32_t{DriveStatus::kHomed};
@@ -141,7 +145,7 @@ void follow_movement(NcObj& object, MotionBits& motion, DriveStatus status, cons
         return;
     }
     NcAxisStruct& axis = object.axis();
-    axis.basis_move.in_position = status.any(bits.in_position);
+    axis.basis_move.in_position = status.any(bits.in_position) && !object.work.move_forgotten;
     if (status.any(bits.stopping)) {
         axis.move = {NcMoveKind::Stop, kMoveDetailDriveStop};
     } else if (!status.any(bits.moving)) {

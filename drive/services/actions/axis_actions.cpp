@@ -129,6 +129,7 @@ bool begin_movement(const ActionCall& call, NcMoveIdentification identification)
     motion.move_busy.set(call.object);
     motion.move_start.set(call.object);
     call.object.work.saved_move = call.object.axis().move;
+    call.object.work.move_forgotten = false;  // What the drive shows from now on is this start's.
     call.object.axis().move = identification;
     return true;
 }

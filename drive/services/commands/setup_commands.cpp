@@ -227,6 +227,8 @@ Progress read_state(NcMod& drive, NcObj& object) {
     if (std::exchange(work.drive_state, state) != state) {
         write_last_requ_resp_net_trace(drive, Access::Read, object.trace_extra(), object.channel);
     }
+    // Where the drive runs nothing, the state and the result that it shows are those of an earlier run.
+    if (std::exchange(work.start_unconfirmed, false) && (state & kRunBusy) == 0) return end_setup_with(object, false);
     if ((state & kRunBusy) != 0) return poll_later(work);
     if ((state & kRunFailed) != 0) return end_setup_with(object, false);
     // Where a stop came before the start, the drive still shows the outcome of an earlier run.
@@ -280,6 +282,7 @@ bool setup_start_sent(const NcObj& object) {
 
 void keep_setup_running(NcObj& object) {
     note_started(object);
+    object.work.setup.start_unconfirmed = true;
 }
 
 void end_forgotten_setup(NcObj& object) {

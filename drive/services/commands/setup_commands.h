@@ -20,8 +20,8 @@ void end_dropped_setup_save(NcObj& object);
 /// True once the start of the run has gone to the drive, which then runs it whether or not its answer comes.
 bool setup_start_sent(const NcObj& object);
 
-/// For a start that a restart drops after the drive has had it: the run goes on in the drive, and the polls of its
-/// state end it.
+/// For a start that a restart drops after it has gone to the drive: the polls of the drive's state end the run. The
+/// drive has it only if the first of them finds a run under way; otherwise the start was lost, and the run fails.
 void keep_setup_running(NcObj& object);
 
 /// Queued by the channel step while a set-up runs. Ends the set-up once the drive has ended its run.

@@ -181,6 +181,10 @@ TEST(DroppedCommands, ASetupEndsFailedAndRunsAgain) {
     }
 }
 
+/// A set-up run of the drive that is still under way when the drive runs again after a restart: only then does its
+/// state tell that the drive had the start.
+constexpr uint32_t kRunOutlastingARestart = 2'000'000;
+
 // A set-up whose start the drive has had runs on; the polls of its state end it by the drive's result, unless a reset
 // makes the drive forget it.
 TEST(DroppedCommands, ASetupThatTheDriveHasTakenEndsOnceByWhatTheDriveDid) {
@@ -200,6 +204,7 @@ TEST(DroppedCommands, ASetupThatTheDriveHasTakenEndsOnceByWhatTheDriveDid) {
         krx::NcAxisSetup& setup = rig.object->setup;
         krx::NcSetupState& state = setup.motor_phasing.state;
         setup.motor_phasing.mode = 34;
+        rig.drive().channel().setup.duration_us = kRunOutlastingARestart;
         rig.drive().faults.delay(kSetupCommand, kLateAnswerCycles);
         ASSERT_EQ(rig.start(kPhasing, kSetupStart), NcIfResult::Ok);
         rig.await_request(kSetupCommand);
@@ -226,6 +231,62 @@ TEST(DroppedCommands, ASetupThatTheDriveHasTakenEndsOnceByWhatTheDriveDid) {
         rig.plant.await([&] { return setup.active == 0; }, 5s);
         EXPECT_THAT(std::span(rig.bytes() + 992, 4), ElementsAre(0, 0, 1, 0)) << "status, done and error";
         EXPECT_THAT(error_records_of(*rig.object), IsEmpty());
+    }
+}
+
+// A start that the restart met on its way is the drive's only where the drive shows the run under way once it runs
+// again. One that never reached the drive fails, although the drive still shows the state and the result of the run
+// before; one whose answer alone was lost ends by the drive's result. Either way once, and the next start runs.
+TEST(DroppedCommands, ASetupStartCutOffOnItsWayIsTheDrivesOnlyWhereItShowsTheRun) {
+    constexpr uint16_t kSetupCommand = 997;
+    const struct {
+        const char* what;
+        bool reached;
+        EndsHeard heard;
+    } rows[] = {
+        {"start lost", false, {.failed = 1}},
+        {"answer lost", true, {.done = 1}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        DroppedRig rig;
+        krx::NcAxisSetup& setup = rig.object->setup;
+        krx::NcSetupState& state = setup.motor_phasing.state;
+        setup.motor_phasing.mode = 34;
+        rig.run(kPhasing, kSetupStart);
+        rig.plant.await([&] { return setup.active == 0; }, 5s);
+        ASSERT_EQ(state.done, 1) << "the run before";
+        rig.drive().channel().setup.duration_us = kRunOutlastingARestart;
+
+        if (row.reached) {
+            rig.drive().faults.drop_answer(kSetupCommand);
+        } else {
+            rig.drive().faults.drop(kSetupCommand);
+        }
+        ASSERT_EQ(rig.start(kPhasing, kSetupStart), NcIfResult::Ok);
+        const sim::TelegramFaults& faults = rig.drive().faults;
+        rig.plant.await([&] { return faults.dropped_requests() + faults.dropped_answers() != 0; }, 1s);
+        rig.restart();
+
+        EndsHeard heard;
+        bool was_failed = false;
+        const EndsHeard done = rig.listen(
+            [&] {
+                heard.failed += state.error != 0 && !was_failed ? 1 : 0;
+                was_failed = state.error != 0;
+                return state.done != 0;
+            },
+            5s);
+        heard.done = done.done;
+        EXPECT_EQ(heard, row.heard);
+        EXPECT_EQ(setup.active, 0);
+        EXPECT_THAT(error_records_of(*rig.object), IsEmpty());
+
+        rig.await_return();
+        rig.drive().faults.clear();
+        rig.run(kPhasing, kSetupStart);
+        rig.plant.await([&] { return setup.active == 0; }, 5s);
+        EXPECT_THAT(std::span(rig.bytes() + 992, 4), ElementsAre(0, 0, 1, 0)) << "status, done and error";
     }
 }
 
