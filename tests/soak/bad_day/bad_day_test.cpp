@@ -140,6 +140,9 @@ class Day {
 public:
     Day(uint32_t seed, Plan plan) : plan_(plan), random_(seed), rig_(config_of(seed)), jobs_(rig_.plant) {
         jobs_.look_at_ends_every(kJobsPoll);
+        // Also while the day waits for one job: the errors of many refused requests would fill an object's queue,
+        // and those of the next job be lost there.
+        jobs_.at_each_look([this] { acknowledge_all(); });
     }
 
     ~Day() { rig_.plant.power_off(); }
@@ -635,9 +638,11 @@ void Day::acknowledge_all() {
         for (const krx::err_rec& record : acknowledge(axis(node), axis(node)->message)) {
             records.push_back(ErrorRecord::of(record));
         }
-        SeenErrors& seen = command_errors_[node - 1];
-        seen.acknowledged += count_commands_errors(records);
-        seen.looked_at.reset();
+        if (!records.empty()) {
+            SeenErrors& seen = command_errors_[node - 1];
+            seen.acknowledged += count_commands_errors(records);
+            seen.looked_at.reset();
+        }
         const motion::DriveModule module = drive_module(node);
         acknowledge(module, module->message);
     }
@@ -857,7 +862,6 @@ void Day::disturb() {
         (void)jobs_.run_for(std::chrono::milliseconds(between(1, 120)));
         plug_in_those_due();
         power_on_those_due();
-        acknowledge_all();
     }
 }
 
@@ -1219,8 +1223,10 @@ bool Day::do_again(const Work& done) {
 }
 
 void Day::expect_the_work_done_again() {
-    // The day is over: its jobs have had their chance to end a second time.
+    // The day is over: its jobs have had their chance to end a second time. From now on each job's errors are read
+    // at its end, one job after the other.
     jobs_.end_watches();
+    jobs_.at_each_look({});
     if (testing::Test::HasFailure()) return;
     make_ready();
     if (testing::Test::HasFailure()) return;

@@ -90,6 +90,7 @@ bool Jobs::all_in_time() {
     const sim::Duration now = controller_.now();
     if (!ends_looked_at_ || now - *ends_looked_at_ >= ends_period_) {
         ends_looked_at_ = now;
+        if (caller_) caller_();
         for (Ends& ends : ends_) {
             if (!ends_once(ends, now)) {
                 overdue_ = true;

@@ -79,6 +79,9 @@ public:
     /// Looks at the jobs' own bytes once in this time, as a caller that reads them once a cycle does, rather than at
     /// every step of the controller.
     void look_at_ends_every(sim::Duration period) { ends_period_ = period; }
+    /// What the caller does at each of those looks, before it reads the ends: a motion library takes the errors of
+    /// its objects in its cycle, so that none is lost in a full queue while it waits.
+    void at_each_look(std::function<void()> caller) { caller_ = std::move(caller); }
 
     /// Runs the controller as `run_for` and `run_until` do, watching the jobs. A job that passes its limit stops the
     /// run and is a test failure; then both return false.
@@ -132,6 +135,7 @@ private:
     std::vector<Watched> open_;
     std::vector<Ends> ends_;
     sim::Duration ends_period_{};
+    std::function<void()> caller_;
     std::optional<sim::Duration> ends_looked_at_;
     uint64_t ended_ = 0;
     bool overdue_ = false;  ///< Or ended twice: a failure that ends the run.
