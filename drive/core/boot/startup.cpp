@@ -2,7 +2,6 @@
 #include "drive/core/boot/startup.h"
 
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 #include "drive/core/boot/boot_state.h"
@@ -302,23 +301,16 @@ constexpr Rung kSingleDriveLadder[] = {
     {Step::Started, release},
 };
 
-bool stop_on_its_way(NcMod& drive) {
-    const std::lock_guard lock(drive.manager->locks.global_data);
-    return std::ranges::any_of(drive.axes_and_virtual_axes(), [](const NcObj& object) {
-        return object.hprio.queued() && object.hprio.step<uint8_t>() != 0;
-    });
-}
-
-/// The stops of a drive that runs on share its parameter channels with the lists of its restart. A list begins once
-/// the stop that is on its way has its answer, which takes no longer than the stop's time-out; a stop that comes
-/// meanwhile is sent when the lists are over.
+/// The stops of a drive that runs on share its parameter channels with the lists of its restart. Each request of a
+/// list waits for the stops queued on its channel, and a stop that comes while one is out is sent once its answer is
+/// in.
 class ChannelsForLists {
 public:
-    explicit ChannelsForLists(NcMod& drive) : drive_(drive) {
-        drive_.reinit.lists_hold_channels = true;
-        while (stop_on_its_way(drive_)) nc_wait_ticks(1);
+    explicit ChannelsForLists(NcMod& drive) : drive_(drive) { drive_.reinit.lists_hold_channels = true; }
+    ~ChannelsForLists() {
+        drive_.reinit.lists_hold_channels = false;
+        drive_.reinit.list_channel = DriveReinit::kNoListChannel;
     }
-    ~ChannelsForLists() { drive_.reinit.lists_hold_channels = false; }
     ChannelsForLists(const ChannelsForLists&) = delete;
     ChannelsForLists& operator=(const ChannelsForLists&) = delete;
 

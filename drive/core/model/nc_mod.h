@@ -138,8 +138,13 @@ struct DriveReinit {
     /// The drive runs on through its restart, so its axes take stops while their other commands are refused. Set by
     /// the NC application task before it closes the objects; cleared when the drive runs, stops or is to be reset.
     std::atomic<bool> stops_pass{false};
-    /// The idle task's start-up lists use the drive's parameter channels: a stop that has not been sent waits.
+    static constexpr uint8_t kNoListChannel = 0xFF;
+    /// The idle task's start-up lists share the drive's parameter channels with its stops: each request of a list waits
+    /// for the stops queued on its channel, and a stop that has not been sent waits for the list request that is out.
     std::atomic<bool> lists_hold_channels{false};
+    /// The channel whose list request awaits its answer. The idle task takes it under "Krx10GlVarCritS", and only
+    /// while no stop is queued on it.
+    std::atomic<uint8_t> list_channel{kNoListChannel};
 };
 
 /// The NC application task's, but for the two flags that the first queued action sets.

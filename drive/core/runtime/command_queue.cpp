@@ -63,7 +63,7 @@ bool fill_slot(const NcObj& object, CommandSlot<Code>& slot, Code code, uint16_t
 }  // namespace
 
 bool waits_for_lists(const NcMod& drive, const NcObj& object) {
-    return drive.reinit.lists_hold_channels && object.hprio.step<uint8_t>() == 0;
+    return drive.reinit.list_channel == object.channel && object.hprio.step<uint8_t>() == 0;
 }
 
 void run_queued_commands(NcMod& drive, uint8_t channel_number) {

@@ -257,27 +257,25 @@ TEST(PromptStop, StopsWithoutAnswersHoldTheRestartOfTheOtherDrivesOnlyForTheirTi
 }
 
 // The quick restart after a loss reads each channel's trace length over the parameter channels. A halt that comes
-// while the drive holds back that answer is taken, and waits for the restart's lists to end: neither disturbs the
-// other, and the axis stands once they are over.
-TEST(PromptStop, AHaltDuringTheListsOfAQuickRestartWaitsForTheirEnd) {
+// meanwhile is sent between two of those reads, and the axis stands as soon as after an ordinary halt; the drive gets
+// it once, and the lists go on to their end.
+TEST(PromptStop, AHaltDuringTheListsOfAQuickRestartTakesAsLongAsAnOrdinaryOne) {
     constexpr uint16_t kTraceLength = 144;
     StopRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.boot());
+    const sim::Duration ordinary = rig.ordinary_halt(HaltAt::TheDrive);
     rig.move_on();
     const motion::Axis& axis = rig.first();
     rig.restart(Restart::LiveSignLoss);
     ASSERT_TRUE(rig.plant.run_until([&] { return axis->network.initialised == 0; }, 1s));
-    rig.drive().faults.delay(kTraceLength, kHeldCycles);
     rig.drive().plug_in();
     ASSERT_TRUE(rig.plant.run_until([&] { return !rig.drive().requests_for(kTraceLength).empty(); }, 10s));
-
     ASSERT_EQ(axis.halt(), NcIfResult::Ok);
-    rig.plant.run_for(std::chrono::milliseconds(kHeldCycles - 4));
-    EXPECT_TRUE(rig.halts().empty());
-    EXPECT_FALSE(rig.stands());
+    const sim::Duration taken = rig.time_to_standstill(60s);
+    EXPECT_LE(taken, ordinary + kFewCycles)
+        << "ordinary " << ordinary.count() / 1000 << " us, taken " << taken.count() / 1000 << " us";
 
     EXPECT_TRUE(rig.plant.run_until([&] { return axis->network.initialised != 0; }, 10s));
-    EXPECT_TRUE(rig.plant.run_until([&] { return rig.stands(); }, 1s));
     rig.plant.run_for(1s);
     EXPECT_TRUE(rig.stands());
     EXPECT_EQ(rig.halts(), kOneHalt);
