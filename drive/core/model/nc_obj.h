@@ -232,6 +232,11 @@ struct NcObj {
         hprio.restart();
     }
 
+    /// A stop is queued in the high-priority slot, or is under way there.
+    bool stop_queued() const { return hprio.queued() && is_stop(hprio.code); }
+    /// Its request is in the frames, and the answer is still to come.
+    bool stop_on_its_way() const { return stop_queued() && hprio.step<uint8_t>() != 0; }
+
     static constexpr bool is_stop(NcHprioCode code) {
         return code == NcHprioCode::Halt || code == NcHprioCode::HaltBasisMovement || code == NcHprioCode::StopSetup;
     }

@@ -36,15 +36,6 @@ void close_but_for_stops(NcObj& object) {
     if (object.has_axis_struct()) open_slot(object.hprio);
 }
 
-bool queued_stop(const NcObj& object) {
-    return object.hprio.queued() && NcObj::is_stop(object.hprio.code);
-}
-
-/// Its request is in the frames, and the answer is still to come.
-bool stop_on_the_way(const NcObj& object) {
-    return queued_stop(object) && object.hprio.step<uint8_t>() != 0;
-}
-
 /// What keeps the drive's status from overwriting the stop's identification until the drive has it.
 void mark_stop(NcChannel& channel, const NcObj& object, NcHprioCode code) {
     if (code == NcHprioCode::StopSetup) {
@@ -78,7 +69,7 @@ void reset_channel(NcChannel& channel, bool stop_on_its_way) {
 void keep_stops(NcMod& drive, NcChannel& channel, NcObj& axis, NcObj* current) {
     NcObj& virtual_axis = drive.virtual_axis(axis.channel);
     for (NcObj* object : {&axis, &virtual_axis}) {
-        if (!queued_stop(*object)) continue;
+        if (!object->stop_queued()) continue;
         mark_stop(channel, *object, object->hprio.code);
         ++channel.queue.hprio_pending;
         if (object == current) channel.queue.hprio_current = current;
@@ -148,14 +139,14 @@ void enter_reinitialising(NcMod& drive) {
         NcObj* const current = channel.queue.hprio_current;
         axis.work.status_before_restart = drive.virtual_axis(number).work.status_before_restart =
             channel.status_watch.current;
-        const bool on_its_way = stops_pass && (stop_on_the_way(axis) || stop_on_the_way(drive.virtual_axis(number)));
+        const bool on_its_way = stops_pass && (axis.stop_on_its_way() || drive.virtual_axis(number).stop_on_its_way());
         reset_channel(channel, on_its_way);
         if (stops_pass) keep_stops(drive, channel, axis, current);
     }
     // The queues no longer count these commands, so nothing would ever end them.
     for (NcObj& object : drive.axes_and_virtual_axes()) {
         if (object.command.queued()) object.drop_command();
-        if (!stops_pass || !queued_stop(object)) object.drop_hprio();
+        if (!stops_pass || !object.stop_queued()) object.drop_hprio();
     }
     drive.phase.drive_status = false;
     drive.reinit.busy = 1;

@@ -45,7 +45,7 @@ constexpr uint32_t kCyclesAroundARequest = 2;
 bool stop_under_way(NcMod& drive) {
     const std::lock_guard lock(drive.manager->locks.global_data);
     return std::ranges::any_of(drive.axes_and_virtual_axes(), [&](const NcObj& object) {
-        return object.hprio.queued() && NcObj::is_stop(object.hprio.code) && drive.channel_of(object).enabled;
+        return object.stop_queued() && drive.channel_of(object).enabled;
     });
 }
 

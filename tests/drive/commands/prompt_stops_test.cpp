@@ -107,6 +107,15 @@ public:
 
     bool stands() const { return first()->monitor.speed == 0 && first().standing(); }
 
+    /// Runs until the start-up and the first drive's restart have ended, then a second more.
+    bool await_restart_end() {
+        const krx::NcManagerStruct& status = plant.manager_status();
+        const bool ended =
+            plant.run_until([&] { return status.startup.done != 0 && axis(1).network.initialised; }, 60s);
+        plant.run_for(1s);
+        return ended;
+    }
+
     /// From now until the axis stands, as the application sees it; `max()` when it does not within the limit.
     sim::Duration time_to_standstill(sim::Duration limit) {
         const sim::Duration start = plant.now();
@@ -187,9 +196,7 @@ TEST_P(PromptStops, AHaltInTheCycleOfARestartReachesTheDriveAsAnOrdinaryHaltDoes
     EXPECT_LE(taken, ordinary + kFewCycles) << "an ordinary halt takes " << ordinary.count() / 1000 << " us";
 
     // The restart goes on, the drive keeps running, and the halt has ended once, well.
-    const krx::NcManagerStruct& status = rig.plant.manager_status();
-    EXPECT_TRUE(rig.plant.run_until([&] { return status.startup.done != 0 && rig.axis(1).network.initialised; }, 60s));
-    rig.plant.run_for(1s);
+    EXPECT_TRUE(rig.await_restart_end());
     EXPECT_TRUE(rig.stands());
     EXPECT_EQ(rig.halts(), kOneHalt);
     EXPECT_FALSE(rig.halt_failed()) << testing::PrintToString(error_records_of(*rig.first()));
@@ -204,9 +211,7 @@ TEST(PromptStop, AHaltThatTimesOutWhileItsDriveIsCutOffStopsTheDriveOnceItIsBack
     // Longer than the halt's time-out, shorter than the half second after which the drive is given up.
     rig.plant.run_for(40ms);
     rig.drive().plug_in();
-    const krx::NcManagerStruct& status = rig.plant.manager_status();
-    EXPECT_TRUE(rig.plant.run_until([&] { return status.startup.done != 0 && rig.axis(1).network.initialised; }, 60s));
-    rig.plant.run_for(1s);
+    EXPECT_TRUE(rig.await_restart_end());
     EXPECT_TRUE(rig.stands()) << testing::PrintToString(error_records_of(*rig.first()));
 }
 
@@ -338,9 +343,7 @@ TEST_P(PromptStopDuringARestart, ReachesADriveThatRunsOnAsAnOrdinaryHaltDoes) {
     EXPECT_LE(refused + taken, ordinary + kFewCycles)
         << "refused for " << refused.count() / 1000 << " us, then " << taken.count() / 1000 << " us to stand";
 
-    const krx::NcManagerStruct& status = rig.plant.manager_status();
-    EXPECT_TRUE(rig.plant.run_until([&] { return status.startup.done != 0 && rig.axis(1).network.initialised; }, 60s));
-    rig.plant.run_for(1s);
+    EXPECT_TRUE(rig.await_restart_end());
     EXPECT_TRUE(rig.stands());
     EXPECT_EQ(rig.halts(), kOneHalt);
     EXPECT_FALSE(rig.halt_failed()) << testing::PrintToString(error_records_of(*rig.first()));
