@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "drive/core/boot/startup_waits.h"
+#include "drive/core/model/list_turns.h"
 #include "drive/core/network/cyclic_channel.h"
 
 namespace krx {
@@ -39,18 +39,6 @@ bool take_answer(const NcMod& drive, BootCycParRecord& record) {
     std::ranges::copy(answer, record.data.begin());
     if (record.destination != nullptr) std::memcpy(record.destination, answer.data(), answer.size());
     return !record.expected || std::ranges::equal(answer, Bytes(*record.expected).first(record.length));
-}
-
-/// While the lists share the channels with the stops of a drive that runs on, a request is sent only on a channel on
-/// which no stop is queued: the stop goes first, with its answer, and the list goes on after it.
-bool take_channel(NcMod& drive, uint8_t channel) {
-    if (!drive.reinit.lists_hold_channels) return true;
-    const std::lock_guard lock(drive.manager->locks.global_data);
-    const bool stop_queued = std::ranges::any_of(drive.axes_and_virtual_axes(), [&](const NcObj& object) {
-        return object.channel == channel && object.hprio.queued();
-    });
-    if (!stop_queued) drive.reinit.list_channel = channel;
-    return !stop_queued;
 }
 
 bool is_ready(uint32_t general_status) {
@@ -91,15 +79,14 @@ Progress BootCycParTransfer(NcMod& drive, BootCycPar& list, err_rec& status) {
         if (list.state == State::Send && !take_answer(drive, record)) list.state = State::Mismatch;
         if (list.state == State::Send) ++list.index;
     }
-    if (list.state != State::Await) drive.reinit.list_channel = DriveReinit::kNoListChannel;
     if (list.state == State::Send && list.index < list.count) {
         const BootCycParRecord& record = list.records[list.index];
-        if (!take_channel(drive, record.channel)) return Progress::Running;
+        if (!list_takes_turn(drive, record.channel)) return Progress::Running;
         list.state = send(drive, record, status);
     } else if (list.state == State::Send) {
         list.state = State::Done;
     }
-    if (list.state != State::Await) drive.reinit.list_channel = DriveReinit::kNoListChannel;
+    if (list.state != State::Await) list_leaves_channel(drive);
     return list.state == State::Await ? Progress::Running : Progress::Finished;
 }
 

@@ -15,6 +15,7 @@
 #include "drive/core/boot/startup_waits.h"
 #include "drive/core/boot/sysmod_download.h"
 #include "drive/core/boot/virtual_startup.h"
+#include "drive/core/model/list_turns.h"
 #include "drive/core/model/net_phase.h"
 #include "drive/core/network/acyclic_channel.h"
 #include "drive/core/network/acyclic_transport.h"
@@ -301,16 +302,12 @@ constexpr Rung kSingleDriveLadder[] = {
     {Step::Started, release},
 };
 
-/// The stops of a drive that runs on share its parameter channels with the lists of its restart. Each request of a
-/// list waits for the stops queued on its channel, and a stop that comes while one is out is sent once its answer is
-/// in.
+/// The stops of a drive that runs on share its parameter channels with the lists of its restart, and the two take
+/// turns on them.
 class ChannelsForLists {
 public:
-    explicit ChannelsForLists(NcMod& drive) : drive_(drive) { drive_.reinit.lists_hold_channels = true; }
-    ~ChannelsForLists() {
-        drive_.reinit.lists_hold_channels = false;
-        drive_.reinit.list_channel = DriveReinit::kNoListChannel;
-    }
+    explicit ChannelsForLists(NcMod& drive) : drive_(drive) { begin_list_turns(drive_); }
+    ~ChannelsForLists() { end_list_turns(drive_); }
     ChannelsForLists(const ChannelsForLists&) = delete;
     ChannelsForLists& operator=(const ChannelsForLists&) = delete;
 

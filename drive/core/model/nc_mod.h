@@ -117,6 +117,16 @@ struct DriveIdentity {
 };
 
 /// Brings one drive back while the others run.
+/// Where the idle task's lists stand on the parameter channels that they share with the high-priority commands of a
+/// drive that runs on. Under "Krx10GlVarCritS": the idle task moves it on, and a command that it lets go sets
+/// `lists_next`.
+struct ListTurn {
+    static constexpr uint8_t kNoChannel = 0xFF;
+    uint8_t channel = kNoChannel;  ///< Of the lists' current request, while they have one.
+    bool out = false;              ///< That request is in the frames, and its answer is yet to be taken.
+    bool lists_next = false;       ///< A command went while the request waited, so the request goes before the next.
+};
+
 struct DriveReinit {
     enum class Request : uint8_t { None = 0, Made = 1, Taken = 2 };
     enum class Handshake : uint8_t { Idle = 0, Posted = 1, Answered = 2 };
@@ -138,13 +148,10 @@ struct DriveReinit {
     /// The drive runs on through its restart, so its axes take stops while their other commands are refused. Set by
     /// the NC application task before it closes the objects; cleared when the drive runs, stops or is to be reset.
     std::atomic<bool> stops_pass{false};
-    static constexpr uint8_t kNoListChannel = 0xFF;
-    /// The idle task's start-up lists share the drive's parameter channels with its stops: each request of a list waits
-    /// for the stops queued on its channel, and a stop that has not been sent waits for the list request that is out.
+    /// The idle task's start-up lists share the drive's parameter channels with the stops of its axes. Written by the
+    /// idle task, under "Krx10GlVarCritS" together with `list_turn`.
     std::atomic<bool> lists_hold_channels{false};
-    /// The channel whose list request awaits its answer. The idle task takes it under "Krx10GlVarCritS", and only
-    /// while no stop is queued on it.
-    std::atomic<uint8_t> list_channel{kNoListChannel};
+    ListTurn list_turn;
 };
 
 /// The NC application task's, but for the two flags that the first queued action sets.
