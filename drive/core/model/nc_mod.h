@@ -116,7 +116,6 @@ struct DriveIdentity {
     NcDriveInfo info{};
 };
 
-/// Brings one drive back while the others run.
 /// Where the idle task's lists stand on the parameter channels that they share with the high-priority commands of a
 /// drive that runs on. Under "Krx10GlVarCritS": the idle task moves it on, and a command that it lets go sets
 /// `lists_next`.
@@ -127,6 +126,7 @@ struct ListTurn {
     bool lists_next = false;       ///< A command went while the request waited, so the request goes before the next.
 };
 
+/// Brings one drive back while the others run.
 struct DriveReinit {
     enum class Request : uint8_t { None = 0, Made = 1, Taken = 2 };
     enum class Handshake : uint8_t { Idle = 0, Posted = 1, Answered = 2 };
