@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "drive/core/boot/startup_waits.h"
+#include "drive/core/model/list_turns.h"
 #include "drive/core/network/cyclic_channel.h"
 
 namespace krx {
@@ -78,9 +79,14 @@ Progress BootCycParTransfer(NcMod& drive, BootCycPar& list, err_rec& status) {
         if (list.state == State::Send && !take_answer(drive, record)) list.state = State::Mismatch;
         if (list.state == State::Send) ++list.index;
     }
-    if (list.state == State::Send) {
-        list.state = list.index < list.count ? send(drive, list.records[list.index], status) : State::Done;
+    if (list.state == State::Send && list.index < list.count) {
+        const BootCycParRecord& record = list.records[list.index];
+        if (!list_takes_turn(drive, record.channel)) return Progress::Running;
+        list.state = send(drive, record, status);
+    } else if (list.state == State::Send) {
+        list.state = State::Done;
     }
+    if (list.state != State::Await) list_leaves_channel(drive);
     return list.state == State::Await ? Progress::Running : Progress::Finished;
 }
 

@@ -2,7 +2,6 @@
 #include "drive/core/boot/startup.h"
 
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 #include "drive/core/boot/boot_state.h"
@@ -16,6 +15,7 @@
 #include "drive/core/boot/startup_waits.h"
 #include "drive/core/boot/sysmod_download.h"
 #include "drive/core/boot/virtual_startup.h"
+#include "drive/core/model/list_turns.h"
 #include "drive/core/model/net_phase.h"
 #include "drive/core/network/acyclic_channel.h"
 #include "drive/core/network/acyclic_transport.h"
@@ -302,22 +302,12 @@ constexpr Rung kSingleDriveLadder[] = {
     {Step::Started, release},
 };
 
-bool stop_on_its_way(NcMod& drive) {
-    const std::lock_guard lock(drive.manager->locks.global_data);
-    return std::ranges::any_of(drive.axes_and_virtual_axes(),
-                               [](const NcObj& object) { return object.stop_on_its_way(); });
-}
-
-/// The stops of a drive that runs on share its parameter channels with the lists of its restart. A list begins once
-/// the stop that is on its way has its answer, which takes no longer than the stop's time-out; a stop that comes
-/// meanwhile is sent when the lists are over.
+/// The stops of a drive that runs on share its parameter channels with the lists of its restart, and the two take
+/// turns on them.
 class ChannelsForLists {
 public:
-    explicit ChannelsForLists(NcMod& drive) : drive_(drive) {
-        drive_.reinit.lists_hold_channels = true;
-        while (stop_on_its_way(drive_)) nc_wait_ticks(1);
-    }
-    ~ChannelsForLists() { drive_.reinit.lists_hold_channels = false; }
+    explicit ChannelsForLists(NcMod& drive) : drive_(drive) { begin_list_turns(drive_); }
+    ~ChannelsForLists() { end_list_turns(drive_); }
     ChannelsForLists(const ChannelsForLists&) = delete;
     ChannelsForLists& operator=(const ChannelsForLists&) = delete;
 

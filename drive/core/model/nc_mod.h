@@ -116,6 +116,16 @@ struct DriveIdentity {
     NcDriveInfo info{};
 };
 
+/// Where the idle task's lists stand on the parameter channels that they share with the high-priority commands of a
+/// drive that runs on. Under "Krx10GlVarCritS": the idle task moves it on, and a command that it lets go sets
+/// `lists_next`.
+struct ListTurn {
+    static constexpr uint8_t kNoChannel = 0xFF;
+    uint8_t channel = kNoChannel;  ///< Of the lists' current request, while they have one.
+    bool out = false;              ///< That request is in the frames, and its answer is yet to be taken.
+    bool lists_next = false;       ///< A command went while the request waited, so the request goes before the next.
+};
+
 /// Brings one drive back while the others run.
 struct DriveReinit {
     enum class Request : uint8_t { None = 0, Made = 1, Taken = 2 };
@@ -138,8 +148,10 @@ struct DriveReinit {
     /// The drive runs on through its restart, so its axes take stops while their other commands are refused. Set by
     /// the NC application task before it closes the objects; cleared when the drive runs, stops or is to be reset.
     std::atomic<bool> stops_pass{false};
-    /// The idle task's start-up lists use the drive's parameter channels: a stop that has not been sent waits.
+    /// The idle task's start-up lists share the drive's parameter channels with the stops of its axes. Written by the
+    /// idle task, under "Krx10GlVarCritS" together with `list_turn`.
     std::atomic<bool> lists_hold_channels{false};
+    ListTurn list_turn;
 };
 
 /// The NC application task's, but for the two flags that the first queued action sets.

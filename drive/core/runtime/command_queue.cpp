@@ -1,5 +1,6 @@
 #include "drive/core/runtime/command_queue.h"
 
+#include "drive/core/model/list_turns.h"
 #include "drive/core/runtime/command_steps.h"
 
 namespace krx {
@@ -41,7 +42,7 @@ void run_commands(NcMod& drive, CommandQueue& queue, NcObj& axis) {
 void run_hprio_commands(NcMod& drive, CommandQueue& queue, NcObj& axis) {
     for (int steps = 0; steps < kStepsPerCycle && queue.hprio_pending != 0; ++steps) {
         NcObj* object = next_in_turn(queue.hprio_current, axis, &NcObj::hprio, queue.hprio_pending);
-        if (object == nullptr || waits_for_lists(drive, *object)) return;
+        if (object == nullptr || hprio_waits_for_lists(drive, *object)) return;
         if (hprio_command_execute(drive, *object) == Progress::Running) return;
 
         object->hprio.release();
@@ -61,10 +62,6 @@ bool fill_slot(const NcObj& object, CommandSlot<Code>& slot, Code code, uint16_t
 }
 
 }  // namespace
-
-bool waits_for_lists(const NcMod& drive, const NcObj& object) {
-    return drive.reinit.lists_hold_channels && object.hprio.step<uint8_t>() == 0;
-}
 
 void run_queued_commands(NcMod& drive, uint8_t channel_number) {
     CommandQueue& queue = drive.channels[channel_number].queue;

@@ -11,10 +11,6 @@ namespace krx {
 /// Runs at most two steps of commands and, unless one of them keeps the channel, two of high-priority commands.
 void run_queued_commands(NcMod& drive, uint8_t channel_number);
 
-/// True while the start-up's lists use the drive's parameter channels and the object's high-priority command has not
-/// been sent: it waits for their end. One that has been sent takes its answer.
-[[nodiscard]] bool waits_for_lists(const NcMod& drive, const NcObj& object);
-
 /// Queues one of the manager's own commands. False when the object's slot is taken.
 bool queue_command(NcObj& object, NcCmdCode code);
 bool queue_command(NcObj& object, NcHprioCode code);

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "drive/core/model/list_turns.h"
 #include "drive/core/runtime/command_queue.h"
 #include "drive/core/runtime/command_steps.h"
 #include "drive/services/actions/action_tables.h"
@@ -97,7 +98,7 @@ void note_halt(const ActionCall& call, NcHprioCode code) {
 void start_halt(const ActionCall& call) {
     CommandQueue& commands = call.channel().queue;
     if (++commands.hprio_pending != 1 || commands.in_step || !call.from_manager_class()) return;
-    if (waits_for_lists(call.drive, call.object)) return;
+    if (hprio_waits_for_lists(call.drive, call.object)) return;
 
     if (hprio_command_execute(call.drive, call.object) == Progress::Finished) {
         call.object.hprio.release();

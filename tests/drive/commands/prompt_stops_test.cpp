@@ -261,32 +261,96 @@ TEST(PromptStop, StopsWithoutAnswersHoldTheRestartOfTheOtherDrivesOnlyForTheirTi
     EXPECT_TRUE(rig.plant.run_until([&] { return status.startup.done != 0; }, 10s));
 }
 
-// The quick restart after a loss reads each channel's trace length over the parameter channels. A halt that comes
-// while the drive holds back that answer is taken, and waits for the restart's lists to end: neither disturbs the
-// other, and the axis stands once they are over.
-TEST(PromptStop, AHaltDuringTheListsOfAQuickRestartWaitsForTheirEnd) {
-    constexpr uint16_t kTraceLength = 144;
-    StopRig rig;
-    ASSERT_NO_FATAL_FAILURE(rig.boot());
-    rig.move_on();
+/// The first request of the lists of a quick restart: each channel's trace length.
+constexpr uint16_t kTraceLength = 144;
+
+/// Cuts the drive off for a moment, and returns once its quick restart has sent the first request of its lists.
+void lose_until_the_lists(StopRig& rig) {
     const motion::Axis& axis = rig.first();
+    rig.drive().clear_requests();
     rig.restart(Restart::LiveSignLoss);
     ASSERT_TRUE(rig.plant.run_until([&] { return axis->network.initialised == 0; }, 1s));
-    rig.drive().faults.delay(kTraceLength, kHeldCycles);
     rig.drive().plug_in();
     ASSERT_TRUE(rig.plant.run_until([&] { return !rig.drive().requests_for(kTraceLength).empty(); }, 10s));
+}
 
+/// From now until the axis shows that its drive is back; `max()` when it does not within the limit.
+sim::Duration time_to_initialised(StopRig& rig, sim::Duration limit) {
+    const sim::Duration start = rig.plant.now();
+    const bool back = rig.plant.run_until([&] { return rig.first()->network.initialised != 0; }, limit);
+    return back ? rig.plant.now() - start : sim::Duration::max();
+}
+
+// The quick restart after a loss reads each channel's trace length over the parameter channels. A halt that comes
+// meanwhile is sent between two of those reads, and the axis stands as soon as after an ordinary halt; the drive gets
+// it once, and the lists go on to their end.
+TEST(PromptStop, AHaltDuringTheListsOfAQuickRestartTakesAsLongAsAnOrdinaryOne) {
+    StopRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.boot());
+    const sim::Duration ordinary = rig.ordinary_halt(HaltAt::TheDrive);
+    rig.move_on();
+    const motion::Axis& axis = rig.first();
+    ASSERT_NO_FATAL_FAILURE(lose_until_the_lists(rig));
     ASSERT_EQ(axis.halt(), NcIfResult::Ok);
-    rig.plant.run_for(std::chrono::milliseconds(kHeldCycles - 4));
-    EXPECT_TRUE(rig.halts().empty());
-    EXPECT_FALSE(rig.stands());
+    const sim::Duration taken = rig.time_to_standstill(60s);
+    EXPECT_LE(taken, ordinary + kFewCycles)
+        << "ordinary " << ordinary.count() / 1000 << " us, taken " << taken.count() / 1000 << " us";
 
     EXPECT_TRUE(rig.plant.run_until([&] { return axis->network.initialised != 0; }, 10s));
-    EXPECT_TRUE(rig.plant.run_until([&] { return rig.stands(); }, 1s));
     rig.plant.run_for(1s);
     EXPECT_TRUE(rig.stands());
     EXPECT_EQ(rig.halts(), kOneHalt);
     EXPECT_THAT(error_records_of(*axis), testing::Each(testing::Field(&ErrorRecord::number, 32189)));
+}
+
+/// A halt holds the channel for at most three cycles: its request goes out, its answer comes, and the lists take the
+/// channel back.
+constexpr sim::Duration kHaltTurn = 3ms;
+
+/// The halts' parameter channel as the drive saw it while the lists had requests to make: the parameter of each
+/// cyclic request, from the lists' first to their last.
+std::vector<uint16_t> channel_during_the_lists(const sim::ServoDrive& drive) {
+    std::vector<uint16_t> ids;
+    for (const sim::wire::Request& request : drive.requests()) {
+        if (request.road == sim::wire::Road::Cyclic && request.channel == 0) ids.push_back(request.id);
+    }
+    const auto first = std::ranges::find(ids, kTraceLength);
+    const auto last = std::find_if(ids.rbegin(), ids.rend(), [](uint16_t id) { return id != kHalt; }).base();
+    return first < last ? std::vector<uint16_t>(first, last) : std::vector<uint16_t>{};
+}
+
+// A program that halts the axis in every cycle cannot hold the quick restart: the lists and the halts take turns on
+// the channel, so the lists take no longer than alone plus the turns of the halts. Every halt that the manager took
+// reaches the drive once, neither they nor the lists fail, and the axis stands.
+TEST(PromptStop, HaltsInEveryCycleDuringTheListsOfAQuickRestartTakeTurnsWithThem) {
+    StopRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.boot());
+    ASSERT_NO_FATAL_FAILURE(lose_until_the_lists(rig));
+    const sim::Duration alone = time_to_initialised(rig, 10s);
+    ASSERT_LT(alone, 10s);
+    rig.plant.run_for(1s);
+
+    rig.move_on();
+    ASSERT_NO_FATAL_FAILURE(lose_until_the_lists(rig));
+    size_t taken = 0;
+    const auto program = rig.plant.add_program(1, [&] { taken += rig.first().halt() == NcIfResult::Ok ? 1 : 0; });
+    const sim::Duration halted = time_to_initialised(rig, 10s);
+    rig.plant.remove_program(program);
+    const auto turns = static_cast<int64_t>(taken);
+    EXPECT_LE(halted, alone + turns * kHaltTurn)
+        << "alone " << alone.count() / 1000 << " us, with " << taken << " halts " << halted.count() / 1000 << " us";
+
+    const std::vector<uint16_t> channel = channel_during_the_lists(rig.drive());
+    EXPECT_GE(std::ranges::count(channel, kHalt), 2);
+    EXPECT_EQ(std::ranges::adjacent_find(channel, [](uint16_t a, uint16_t b) { return a == kHalt && b == kHalt; }),
+              channel.end())
+        << testing::PrintToString(channel);
+
+    rig.plant.run_for(1s);
+    EXPECT_EQ(rig.halts().size(), taken);
+    EXPECT_TRUE(rig.stands());
+    // Neither a halt nor a request of the lists failed: the axis shows only the loss.
+    EXPECT_THAT(error_records_of(*rig.first()), testing::Each(testing::Field(&ErrorRecord::number, 32189)));
 }
 
 /// How the drive of the moving axis goes through a restart that keeps it running, or one that resets it.
