@@ -64,6 +64,9 @@ enum class HomingState : uint8_t {
     Forgotten = 22,
 };
 
+/// A switch of the controller whose request a restart cut off before the drive's status showed it.
+enum class UnconfirmedSwitch : uint8_t { None = 0, On = 1, Off = 2 };
+
 /// How a halt is sent. The manager only ever asks for the plain one; the PLCopen library may choose the others.
 struct HaltRequest {
     static constexpr uint8_t kWithoutData = 1U << 0;
@@ -132,6 +135,9 @@ struct AxisWork {
     /// A start of a basis movement that a restart cut off before the drive answered it. The drive's first status once
     /// it runs again shows whether it has the movement.
     bool move_unconfirmed = false;
+    /// The same for a switch of the controller. The drive's status ends it: the switch shown is its end, and a drive
+    /// that runs again without showing it never got it. A single byte, where the record has room for it.
+    UnconfirmedSwitch switch_unconfirmed = UnconfirmedSwitch::None;
     /// A movement that failed when the manager gave its drive up. Should the drive come back and reach its target
     /// after all, the axis does not show it in position: its caller has heard its end. The next start clears it.
     bool move_forgotten = false;
@@ -147,6 +153,11 @@ struct AxisWork {
     NcMsgBlock text_snapshot{};
     err_rec idle_status;  ///< The result of a command's idle-task job; the job's own until it sets the step.
 };
+
+// Plain bytes in the manager's one allocation, laid out alike on both processors: the single bytes of cut-off and
+// forgotten work fill the gap before the status word, so that the record keeps its size.
+static_assert(std::is_trivially_copyable_v<AxisWork> && alignof(DriveStatus) == 4 &&
+              offsetof(AxisWork, move_forgotten) + 1 == offsetof(AxisWork, status_before_restart));
 
 /// Whether commands reach the object. Single bytes, written without a lock by the phase changes and by allocation.
 struct ObjectAccess {

@@ -115,6 +115,12 @@ void forget_movement(NcObj& object) {
     write_err_rec(object, {.number = NcErrorNumber::CyclicWriteTimeout});
 }
 
+/// And a switch of the controller that the drive may have had: a drive that is reset or lost shows it no more.
+void forget_switch(NcObj& axis) {
+    if (std::exchange(axis.work.switch_unconfirmed, UnconfirmedSwitch::None) == UnconfirmedSwitch::None) return;
+    write_err_rec(axis, {.number = NcErrorNumber::CyclicWriteTimeout});
+}
+
 void enter_stopped(NcMod& drive) {
     drive.phase.coarse = NetPhase::Stopped;
     drive.reinit.stops_pass = false;
@@ -270,7 +276,10 @@ void forget_drive_work(NcMod& drive) {
     end_drive_traces(drive);
     for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel) forget_homing(drive.axis(channel));
     for (NcObj& object : drive.axes_and_virtual_axes()) forget_movement(object);
-    for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel) end_forgotten_setup(drive.axis(channel));
+    for (uint8_t channel = 0; channel < kChannelsPerDrive; ++channel) {
+        forget_switch(drive.axis(channel));
+        end_forgotten_setup(drive.axis(channel));
+    }
 }
 
 void close_to_stops(NcMod& drive) {

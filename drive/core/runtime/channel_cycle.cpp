@@ -85,8 +85,8 @@ void show_messages(NcAxisStruct& axis, DriveStatus status, const ObjectStatusBit
     axis.monitor.warning = status.any(bits.warning) || axis.message.count.warnings != 0;
 }
 
-/// The start of a movement or a homing that a restart cut off fails where the drive, once it runs again, shows
-/// neither the work under way nor its end: the drive never got the start.
+/// The start of a movement, a homing or a switch that a restart cut off fails where the drive, once it runs again,
+/// shows neither the work under way nor its end: the drive never got the start.
 void fail_unconfirmed_start(NcObj& object) {
     write_err_rec(object, {.number = NcErrorNumber::CyclicWriteTimeout});
 }
@@ -127,6 +127,17 @@ void follow_homing(NcObj& object, DriveStatus status, bool drive_runs) {
     } else if (homing == HomingState::AwaitingEnd) {
         homing = HomingState::Ended;
     }
+}
+
+/// A switch has ended once the status shows it, also while the drive is not yet running again; a running drive that
+/// does not show it never got it.
+void confirm_switch(NcObj& axis, DriveStatus status, bool drive_runs) {
+    UnconfirmedSwitch& awaited = axis.work.switch_unconfirmed;
+    if (awaited == UnconfirmedSwitch::None) return;
+    const bool shown = status.any(DriveStatus::kControllerOn) == (awaited == UnconfirmedSwitch::On);
+    if (!shown && !drive_runs) return;
+    awaited = UnconfirmedSwitch::None;
+    if (!shown) fail_unconfirmed_start(axis);
 }
 
 void confirm_movement(NcObj& object, DriveStatus status, const ObjectStatusBits& bits) {
@@ -181,7 +192,11 @@ void follow_object(const Channel& channel, NcObj& object, const ObjectStatusBits
 /// they are the application's.
 void evaluate_status(const Channel& channel, Frame frame, bool status_changed) {
     if (status_changed) show_axis_status(channel.axis.axis(), channel.status());
-    if (frame == Frame::New) follow_homing(channel.axis, channel.status(), channel.drive.phase.initialised);
+    if (frame == Frame::New) {
+        const bool drive_runs = channel.drive.phase.initialised;
+        confirm_switch(channel.axis, channel.status(), drive_runs);
+        follow_homing(channel.axis, channel.status(), drive_runs);
+    }
     follow_object(channel, channel.axis, kAxisBits, frame);
     follow_object(channel, channel.virtual_axis, kVirtualAxisBits, frame);
 }

@@ -113,6 +113,28 @@ bool switch_shown(const NcObj& object) {
     return (action == NcAction::SwitchOn && on) || (action == NcAction::SwitchOff && !on);
 }
 
+/// The switch that the command asks of the drive: none for a raw command to the controller, nor for the controller's
+/// group before it has ended.
+UnconfirmedSwitch switch_asked(const NcObj& object) {
+    switch (NcAction{object.command.parameter}) {
+        case NcAction::SwitchOn: return UnconfirmedSwitch::On;
+        case NcAction::SwitchOff: return UnconfirmedSwitch::Off;
+        default: return UnconfirmedSwitch::None;
+    }
+}
+
+/// Once its request has gone out, the drive may have switched without its status showing it yet. A virtual axis
+/// switches without a request.
+bool switch_taken(const NcObj& object) {
+    const bool sent = !object.is_virtual_axis() && object.command.step<uint8_t>() != 0;
+    return switch_shown(object) || (sent && switch_asked(object) != UnconfirmedSwitch::None);
+}
+
+/// The drive's next status decides a switch that it does not show yet (`AxisWork::switch_unconfirmed`).
+void await_switch(NcObj& object) {
+    if (!switch_shown(object)) object.work.switch_unconfirmed = switch_asked(object);
+}
+
 /// The controller's group fails as a group does. Once it has ended, the switch that follows is a switch like any
 /// other, and the command's parameter is that switch's.
 void fail_controller_group(NcObj& object) {
@@ -124,7 +146,7 @@ void enter_carried_error(NcObj& object) {
 }
 
 // clang-format off
-constexpr DriveTaking kSwitch{switch_shown, nullptr};
+constexpr DriveTaking kSwitch{switch_taken, await_switch};
 
 constexpr DroppedCommand kDroppedCommands[] = {
     {None,                      NoCommand,        nullptr},

@@ -130,6 +130,10 @@ public:
             // The step after the one that sent the start; the drive logs no request that it lost.
             plant.await([&] { return record.command.option == 0 && record.command.step<uint8_t>() == 1; }, 1s);
         }
+        restart(kind);
+    }
+
+    void restart(Restart kind) {
         switch (kind) {
             case Restart::Quick: restart(); break;
             case Restart::StoppedDrives: restart(true); break;
@@ -570,30 +574,101 @@ TEST(DroppedCommands, SingleWritesEndWithAnErrorAndTheirInitReport) {
 }
 
 // The caller of a switch watches the drive's status: once that shows the switch, the command has ended for it, even
-// while the manager still waits for the drive's answer. A switch that follows the controller's group is such a
-// switch too.
-TEST(DroppedCommands, ASwitchThatTheAxisAlreadyShowsEndsWithoutAnError) {
-    constexpr uint16_t kControllerCommand = 93;
-    for (const uint16_t action : {258, 770}) {
-        SCOPED_TRACE(action);
+// while the manager still waits for the drive's answer. A switch that the drive has had but not yet shown stays in its
+// hands through a restart that keeps it running, and ends by what its status then shows; one that the drive never got
+// ends failed, also where a reset comes or the drive does not come back. A switch that follows the controller's group
+// is such a switch too.
+class DroppedSwitch : public testing::TestWithParam<uint16_t> {};
+
+constexpr uint16_t kControllerCommand = 93;
+constexpr uint16_t kSwitchOn = 258;
+constexpr uint16_t kSwitchOff = 259;
+constexpr uint16_t kInitAndSwitchOn = 770;
+/// The restart's read of the boot state, which an unplugged drive does not answer.
+constexpr uint16_t kNoAnswerToARead = 32204;
+
+TEST_P(DroppedSwitch, EndsOnceByWhatTheDriveShows) {
+    enum class Sent { Shown, AnsweredLate, Lost };
+    const struct {
+        const char* what;
+        Sent sent;
+        Restart restart;
+        EndsHeard heard;
+        std::vector<uint16_t> errors;
+        bool unplugged = false;  ///< Until the restart has given the drive up.
+    } rows[] = {
+        {"shown", Sent::Shown, Restart::Quick, {}, {}},  // The caller has seen the end before the restart.
+        {"served, quick restart", Sent::AnsweredLate, Restart::Quick, {.done = 1}, {}},
+        {"served, restart of the stopped drives", Sent::AnsweredLate, Restart::StoppedDrives, {.done = 1}, {}},
+        {"lost, quick restart", Sent::Lost, Restart::Quick, {.failed = 1}, {kNoAnswerToAWrite}},
+        {"lost, reset", Sent::Lost, Restart::Reset, {.failed = 1}, {kNoAnswerToAWrite}},
+        // The restart tells of the drive, and the switch fails as its own.
+        {"lost, drive unplugged",
+         Sent::Lost,
+         Restart::Quick,
+         {.failed = 2},
+         {kNoAnswerToARead, kNoAnswerToAWrite},
+         true},
+    };
+    const uint16_t action = GetParam();
+    const bool on = action != kSwitchOff;
+    for (const auto& row : rows) {
+        // A reset switches the controller off by itself.
+        if (!on && row.restart == Restart::Reset) continue;
+        SCOPED_TRACE(row.what);
         DroppedRig rig(true);
         const krx::InitReport& report = rig.object->header.object->work.init_report;
+        const krx::NcObj& record = *rig.object->header.object;
+        const auto switched = [&] { return (rig.object->controller.on != 0) == on; };
         rig.run(4, 512);
-        rig.drive().faults.delay(kControllerCommand, kLateAnswerCycles);
-        ASSERT_EQ(rig.start(105, action), NcIfResult::Ok);
-        rig.await_end([&] { return rig.object->controller.on != 0; });
-        rig.restart();
+        if (!on) rig.run(105, kSwitchOn);
+        rig.object.take_errors();
+        rig.drive().clear_requests();
+        if (row.sent == Sent::Lost) {
+            rig.drive().faults.drop(kControllerCommand);
+        } else {
+            rig.drive().faults.delay(kControllerCommand, kLateAnswerCycles);
+        }
 
-        rig.await_return();
-        EXPECT_THAT(errors_of(*rig.object), IsEmpty());
+        ASSERT_EQ(rig.start(105, action), NcIfResult::Ok);
+        switch (row.sent) {
+            case Sent::Shown: rig.await_end(switched); break;
+            case Sent::AnsweredLate: rig.await_request(kControllerCommand); break;
+            case Sent::Lost: {
+                // The drive logs no request that it lost: the step that awaits the switch's answer tells.
+                const uint16_t sent = on ? kSwitchOn : kSwitchOff;
+                rig.plant.await([&] { return record.command.parameter == sent && record.command.step<uint8_t>() == 1; },
+                                1s);
+                break;
+            }
+        }
+        if (row.unplugged) rig.drive().unplug();
+        rig.restart(row.restart);
+        EXPECT_EQ(rig.listen(switched, 5s), row.heard);
+        EXPECT_EQ(switched(), row.heard.failed == 0);
+        EXPECT_THAT(errors_of(*rig.object), testing::UnorderedElementsAreArray(row.errors));
         EXPECT_FALSE(report.error);
-        rig.run(105, 259);
+
+        rig.drive().plug_in();
+        rig.await_return();
+        rig.drive().faults.clear();
+        rig.object.take_errors();
+        if (on) rig.run(105, kSwitchOff);
         rig.run(105, action);
-        EXPECT_EQ(rig.object->controller.on, 1);
+        EXPECT_TRUE(switched());
         EXPECT_THAT(errors_of(*rig.object), IsEmpty());
         EXPECT_FALSE(report.error);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, DroppedSwitch, testing::Values(kSwitchOn, kInitAndSwitchOn, kSwitchOff),
+                         [](const testing::TestParamInfo<uint16_t>& each) {
+                             switch (each.param) {
+                                 case kSwitchOn: return "On";
+                                 case kInitAndSwitchOn: return "InitialisedAndOn";
+                                 default: return "Off";
+                             }
+                         });
 
 TEST(DroppedCommands, AHaltThatARestartDropsIsCarriedOutOnceTheDriveIsBack) {
     const struct {
