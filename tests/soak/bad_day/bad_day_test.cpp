@@ -689,17 +689,18 @@ bool Day::is_latest_command(const Work& work) const {
 }
 
 soak::Outcome Day::shown(Work& work, bool done) {
-    work.shown_done = work.shown_done || done;
     const uint32_t errors = command_errors(work.node);
     if (errors > work.command_errors) {
-        // A request or an answer that the network has lost since the start explains an error, and the drive may
-        // still do what it was asked: the error and the drive's done are each right.
+        // An error that shows in the same look as the done is the job's own too: it is both ends at once. A request
+        // or an answer that the network has lost since the start explains an error, and the drive may still do what
+        // it was asked: the error and the drive's done are each right.
         const bool own = !work.shown_done && is_latest_command(work);
         const bool explained = telegrams_lost(work.node) != work.telegrams_lost;
         if (own && explained && !work.failed_itself) soak::tally("errors of a command that a lost telegram explains");
         work.failed_itself = work.failed_itself || (own && !explained);
         work.command_errors = errors;
     }
+    work.shown_done = work.shown_done || done;
     return {done, work.failed_itself};
 }
 
