@@ -62,6 +62,18 @@ constexpr uint16_t kCurrentRippleSetup = 16528;
 constexpr uint16_t kRippleMode = 1;
 /// The requests of the set-up of the current ripple: its list, and the reads of the drive's state and result.
 constexpr unsigned kSetupRequests = 8;
+// The parameters of those requests. The three of the ripple's own are named after the set-up's fields that they carry.
+constexpr uint16_t kSetupKind = 995;
+constexpr uint16_t kSetupMode = 1125;
+constexpr uint16_t kRippleField1088 = 878;
+constexpr uint16_t kRippleField1083 = 1131;
+constexpr uint16_t kRippleField1084 = 1134;
+constexpr uint16_t kSetupCommand = 997;
+constexpr uint16_t kSetupState = 1126;
+constexpr uint16_t kSetupResult = 998;
+/// The manager's refusals of a set-up's start, which name no parameter: another set-up or a save is under way, or
+/// the mode is 0.
+constexpr std::array<uint16_t, 2> kSetupRefusals{32302, 32331};
 
 // The drive's ramp: the deceleration forwards and backwards, in units a second squared.
 constexpr uint16_t kDecelerationForwards = 164;
@@ -613,13 +625,18 @@ uint32_t Day::errors_seen(const krx::NcMsgBlock& message) {
     return acknowledged_[&message] + count.errors + count.warnings + count.function_block;
 }
 
-/// An error of the axis that tells of one of its commands: not a notice, and not one of the parameters of the work
-/// that ends through bytes of its own (services, transfers, sequences), which also enters its errors there.
+/// An error of the axis that tells of one of its commands: not a notice, and not an error of the work that ends
+/// through bytes of its own (services, transfers, sequences, set-ups), which also enters its errors there. Such work
+/// shares the axis's slot with the commands, so its error may come while a command is the axis's latest: one that
+/// names one of its parameters, or the refusal of a set-up's start.
 bool tells_of_a_command(const ErrorRecord& record) {
-    static constexpr std::array<uint16_t, 8> kOwnBytesParameters{
-        kCycleCounter,         kPlainValue,     kUserBlock,     kUserBlockFirstIndex,
-        kUserBlockSecondIndex, kSequenceTarget, kSequenceBlock, kSequenceSecondary};
+    static constexpr std::array<uint16_t, 16> kOwnBytesParameters{
+        kCycleCounter,    kPlainValue,      kUserBlock,         kUserBlockFirstIndex, kUserBlockSecondIndex,
+        kSequenceTarget,  kSequenceBlock,   kSequenceSecondary, kSetupKind,           kSetupMode,
+        kRippleField1088, kRippleField1083, kRippleField1084,   kSetupCommand,        kSetupState,
+        kSetupResult};
     return std::ranges::find(kNotices, record.number) == kNotices.end() &&
+           std::ranges::find(kSetupRefusals, record.number) == kSetupRefusals.end() &&
            std::ranges::find(kOwnBytesParameters, record.par_id) == kOwnBytesParameters.end();
 }
 
@@ -677,17 +694,18 @@ bool Day::is_latest_command(const Work& work) const {
 }
 
 soak::Outcome Day::shown(Work& work, bool done) {
-    work.shown_done = work.shown_done || done;
     const uint32_t errors = command_errors(work.node);
     if (errors > work.command_errors) {
-        // A request or an answer that the network has lost since the start explains an error, and the drive may
-        // still do what it was asked: the error and the drive's done are each right.
+        // An error that shows in the same look as the done is the job's own too: it is both ends at once. A request
+        // or an answer that the network has lost since the start explains an error, and the drive may still do what
+        // it was asked: the error and the drive's done are each right.
         const bool own = !work.shown_done && is_latest_command(work);
         const bool explained = telegrams_lost(work.node) != work.telegrams_lost;
         if (own && explained && !work.failed_itself) soak::tally("errors of a command that a lost telegram explains");
         work.failed_itself = work.failed_itself || (own && !explained);
         work.command_errors = errors;
     }
+    work.shown_done = work.shown_done || done;
     return {done, work.failed_itself};
 }
 
