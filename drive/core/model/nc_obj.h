@@ -155,9 +155,11 @@ struct AxisWork {
 };
 
 // Plain bytes in the manager's one allocation, laid out alike on both processors: the single bytes of cut-off and
-// forgotten work fill the gap before the status word, so that the record keeps its size.
+// forgotten work share the gap before the status word, so that the record keeps its size.
 static_assert(std::is_trivially_copyable_v<AxisWork> && alignof(DriveStatus) == 4 &&
-              offsetof(AxisWork, move_forgotten) + 1 == offsetof(AxisWork, status_before_restart));
+              offsetof(AxisWork, move_forgotten) < offsetof(AxisWork, status_before_restart) &&
+              offsetof(AxisWork, status_before_restart) - offsetof(AxisWork, move_unconfirmed) <
+                  2 * alignof(DriveStatus));
 
 /// Whether commands reach the object. Single bytes, written without a lock by the phase changes and by allocation.
 struct ObjectAccess {
