@@ -1,0 +1,39 @@
+// A drive whose frames stop for a while and that comes back with its system running still does what it had taken,
+// and its callers hear of each job once.
+#include "tests/drive/commands/loss_rig.h"
+
+namespace test {
+namespace {
+
+using krx::NcIfResult;
+
+// The drive has answered the start and works on while its frames are lost, briefly or for longer than the manager
+// waits before it looks at the node again; it comes back with its system running, is restarted quickly and shows the
+// job's end. Either way its caller hears one end.
+TEST(LossEnds, AJobTheDriveTookEndsOnceAfterALongerLoss) {
+    for (const auto& [homing, loss] :
+         {std::pair{true, 300ms}, std::pair{false, 300ms}, std::pair{true, 2000ms}, std::pair{false, 2000ms}}) {
+        SCOPED_TRACE(testing::Message() << (homing ? "homing" : "movement") << ", cut off for " << loss.count()
+                                        << " ms");
+        LossRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.boot());
+        const motion::Axis& axis = rig.axis();
+        ASSERT_EQ(homing ? axis.home(-7) : axis.move(9000, 5000), NcIfResult::Ok);
+        const uint16_t start = homing ? kHomingStart : kMoveStart;
+        rig.plant.await([&] { return !rig.drive().requests_for(start).empty(); }, 1s);
+        rig.plant.run_for(3ms);  // The answer is in.
+        const auto done = [&] { return homing ? axis->homing.done != 0 : axis->basis_move.in_position != 0; };
+
+        EndsHeard heard = rig.listen(done, 0ms);
+        rig.drive().unplug();
+        heard = rig.listen(done, loss);
+        rig.drive().plug_in();
+        const EndsHeard after = rig.listen(done, 5s);
+        const EndsHeard all{heard.done + after.done, heard.failed + after.failed};
+        EXPECT_EQ(all.done + all.failed, 1) << "while cut off " << heard << ", once back " << after << "; "
+                                            << testing::PrintToString(error_records_of(*axis));
+    }
+}
+
+}  // namespace
+}  // namespace test
