@@ -204,10 +204,17 @@ void send_kept_stop(const Channel& channel, NcObj& object, const ObjectStatusBit
     send_kept_stop(channel.drive, object);
 }
 
-/// A drive that is stopped takes stops, and one that answers again gets those that timed out while it was cut off
-/// at once: waiting for its restart would let it move on for as long as that takes.
+/// Whether the drive's axes take stops now: a drive that is stopped does, and so does one that runs on through its
+/// restart.
+bool takes_stops(const NcMod& drive) {
+    const NetPhase phase = drive.phase.coarse;
+    return phase == NetPhase::Stopped || (phase == NetPhase::Reinitialising && drive.reinit.stops_pass);
+}
+
+/// A drive that answers again gets at once the stops that timed out while it was cut off: waiting for the end of its
+/// restart would let it move on for as long as that takes.
 void send_kept_stops(const Channel& channel, Frame frame) {
-    if (frame != Frame::New || channel.drive.phase.coarse != NetPhase::Stopped) return;
+    if (frame != Frame::New || !takes_stops(channel.drive)) return;
     send_kept_stop(channel, channel.axis, kAxisBits);
     send_kept_stop(channel, channel.virtual_axis, kVirtualAxisBits);
 }
