@@ -7,9 +7,10 @@
 // structure that tell of its end or its failure, or by an error that its object shows. It must end once: its own bytes
 // never show done and failure together, nor done after a failure, and where its end alone sets them they stay as it
 // left them. Every halt that the manager takes for a drive on the network must have the axis stand within the time of
-// an ordinary halt, whatever the other drives do. Once the faults stop, every drive but the lost one must run again and
-// nothing may stay claimed; then all the day's work runs once more, one job after the other, and each must give what it
-// gives on a good day; last, every axis must home and move.
+// an ordinary halt, whatever the other drives do; for a drive that is cut off, from the moment it is back. Once the
+// faults stop, every drive but the lost one must run again and nothing may stay claimed; then all the day's work runs
+// once more, one job after the other, and each must give what it gives on a good day; last, every axis must home and
+// move.
 //
 // The case number seeds both the stand-in's interleaving and the choice of what happens.
 #include <algorithm>
@@ -445,8 +446,13 @@ private:
     /// as a start-up waits for a drive that does not answer; a job that the drive goes on with ends by the drive's
     /// result once the drive runs again. Looked at whenever the job's limit is.
     sim::Duration held(Work& job);
-    /// Watches a halt that the manager has taken: the axis must stand within the time of an ordinary halt.
+    /// Watches a halt that the manager has taken: the axis must stand within the time of an ordinary halt, or, on a
+    /// drive that is cut off and runs on, within that time from the moment its frames come back.
     void watch_the_stop(const Work& halt);
+    /// Starts the watch of the standstill now, for a drive whose frames the manager takes from `since` on.
+    void watch_the_standstill(uint8_t node, sim::Duration since);
+    /// Plugs a drive in again, and watches the halts that it was cut off for.
+    void plug_in(uint8_t node);
     /// The time of an ordinary halt of the drive's axis now, from the drive's figures.
     sim::Duration halt_time(uint8_t node);
     Upsets upsets(uint8_t node) { return {disturbances_[node - 1], drive(node).faults.dropped_requests()}; }
@@ -499,6 +505,12 @@ private:
     std::array<std::optional<sim::Duration>, kDrives> plug_in_at_{};
     std::array<std::optional<sim::Duration>, kDrives> power_on_at_{};
     std::array<uint64_t, kDrives> disturbances_{};
+    /// A halt taken while its drive was cut off with its system running, to be watched once the drive is back.
+    struct HaltWhileCutOff {
+        uint8_t node = 0;
+        Upsets at_halt;
+    };
+    std::vector<HaltWhileCutOff> halts_while_cut_off_;
     struct SeenErrors {
         uint32_t acknowledged = 0;          ///< That tell of a command, among those taken from the object.
         uint32_t waiting = 0;               ///< The same among those still waiting there.
@@ -810,7 +822,7 @@ void Day::plug_in_those_due() {
     for (uint8_t node = 1; node <= plan_.drives; ++node) {
         std::optional<sim::Duration>& due = plug_in_at_[node - 1];
         if (due && *due <= rig_.plant.now() && !lost(node)) {
-            drive(node).plug_in();
+            plug_in(node);
             due.reset();
         }
     }
@@ -938,12 +950,41 @@ sim::Duration Day::halt_time(uint8_t node) {
 
 void Day::watch_the_stop(const Work& halt) {
     const uint8_t node = halt.node;
-    // A halt for a drive that is cut off, off or lost waits for the drive; such a drive stands by itself.
-    if (lost(node) || !drive(node).cyclic()) return;
+    if (lost(node)) return;
+    // A drive that is cut off may run on, and must get the halt as soon as its frames are back.
+    if (!drive(node).plugged() && drive(node).state() == sim::ServoDrive::State::System) {
+        halts_while_cut_off_.push_back({node, upsets(node)});
+        return;
+    }
+    // One that is off or restarting stands by itself.
+    if (!drive(node).cyclic()) return;
+    watch_the_standstill(node, rig_.plant.now());
+    soak::tally("halts watched for their standstill");
+}
+
+void Day::watch_the_standstill(uint8_t node, sim::Duration since) {
+    // Until the manager has taken a frame or two of the drive, the axis shows what it showed before the drive was
+    // cut off, or what the manager made of giving it up.
+    const sim::Duration shown = since + std::chrono::microseconds(uint64_t{drive_record(node).timing.cycle} *
+                                                                  soak::limits::kCyclesToShowAStandstill);
     const Upsets before = upsets(node);
     jobs_.start("standstill after a halt", "drive " + std::to_string(node), halt_time(node),
-                [this, node, before] { return axis(node).standing() || upsets(node) != before; });
-    soak::tally("halts watched for their standstill");
+                [this, node, before, shown] {
+                    return (rig_.plant.now() >= shown && axis(node).standing()) || upsets(node) != before;
+                });
+}
+
+void Day::plug_in(uint8_t node) {
+    drive(node).plug_in();
+    std::erase_if(halts_while_cut_off_, [&](const HaltWhileCutOff& halt) {
+        if (halt.node != node) return false;
+        // Switched off, reset or moved again meanwhile, or one of its requests lost on the way: it is excused.
+        if (upsets(node) == halt.at_halt && drive(node).state() == sim::ServoDrive::State::System) {
+            watch_the_standstill(node, rig_.plant.now());
+            soak::tally("halts watched for their standstill from the drive's return");
+        }
+        return true;
+    });
 }
 
 void Day::switch_drive_off(uint8_t node, sim::Duration for_how_long) {
@@ -1032,7 +1073,7 @@ void Day::end_the_faults() {
     for (uint8_t node = 1; node <= plan_.drives; ++node) {
         if (lost(node)) continue;
         drive(node).faults.clear();
-        drive(node).plug_in();
+        plug_in(node);
         drive(node).power_on();
         plug_in_at_[node - 1].reset();
         power_on_at_[node - 1].reset();
