@@ -85,6 +85,10 @@ constexpr size_t kBlockSize = 700;  ///< Three segments.
 constexpr sim::Duration kSettlingTime = 2s;
 
 constexpr float kSpeed = 5000;
+/// A distance that a movement at that speed takes minutes to cover.
+constexpr int32_t kFarAway = 1'000'000;
+/// The drive switches its controllers off when frames stop, unless this parameter is 0.
+constexpr uint16_t kLiveSignTime = 189;
 constexpr float kSamplingTime = 0.001F;
 constexpr float kMultiAxisRecordingTime = 0.02F;
 
@@ -147,6 +151,9 @@ public:
 
     void begin();
     void disturb();
+    /// Of all that may happen on a day, the one scene in which a halt on a drive that moves on while cut off waits for
+    /// the drive's return, which the days themselves bring about rarely.
+    void halt_while_cut_off();
     void end_the_faults();
     void expect_all_back();
     void expect_nothing_claimed();
@@ -1011,6 +1018,25 @@ void Day::restart_amid_work(uint8_t node) {
     if (begin_work(kind("restart drive"), node, kQuickRestart) != nullptr) soak::tally("quick restarts amid work");
 }
 
+void Day::halt_while_cut_off() {
+    const uint8_t node = any_node();
+    ASSERT_TRUE(get_ready_to_move(node));
+    // Its controller stays on when frames stop, as on a drive that the application has not had supervise them.
+    drive(node).parameters().set<uint32_t>(kLiveSignTime, 0);
+    const int32_t from = axis(node)->monitor.position;
+    ASSERT_NE(begin_work(kind("move"), node, from + kFarAway), nullptr);
+    ASSERT_TRUE(jobs_.run_until([&] { return axis(node)->monitor.speed == kSpeed; }, kSettlingTime));
+
+    drive(node).unplug();
+    disturb_drive(node);
+    ASSERT_NE(begin_work(kind("halt"), node), nullptr);
+    // Within the half second after which the manager looks at the drive again, or beyond it, when the manager has
+    // given it up.
+    (void)jobs_.run_for(std::chrono::milliseconds(between(1, 1500)));
+    plug_in(node);
+    soak::tally("halts while the drive is cut off");
+}
+
 void Day::restart_stopped_drives(uint8_t node) {
     if (plan_.drives < 2) return;
     uint8_t other = any_present_node();
@@ -1513,6 +1539,19 @@ void live_through(Plan plan, soak::ByRun days) {
 
 TEST(BadDay, EveryJobEndsAndAllWorkIsDoneAgainAsOnAGoodDay) {
     live_through(kEveryDay, {.short_run = 8, .long_run = 240});
+}
+
+TEST(BadDay, AHaltWhileItsDriveIsCutOffHasTheAxisStandSoonAfterTheDriveIsBack) {
+    soak::for_each_case({.short_run = 8, .long_run = 80}, [](uint32_t seed) {
+        Day day(seed, kEveryDay);
+        day.begin();
+        day.halt_while_cut_off();
+        if (testing::Test::HasFailure()) return;
+        day.end_the_faults();
+        day.expect_all_back();
+        if (testing::Test::HasFailure()) return;
+        day.expect_nothing_claimed();
+    });
 }
 
 TEST(BadDay, EveryJobEndsAndTheOthersWorkOnWhenADriveIsLostForGood) {
