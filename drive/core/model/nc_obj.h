@@ -130,8 +130,10 @@ struct AxisWork {
     FactorWatch factors;
     HomingState homing = HomingState::Idle;
     HaltRequest halt;
-    NcHprioCode dropped_stop = NcHprioCode::None;  ///< A stop that a restart dropped; queued again once the drive runs.
-    NcMoveIdentification saved_move{};             ///< Put back when a start or a halt fails.
+    /// A stop that a restart dropped, queued again once the drive runs; or one that timed out while the drive was cut
+    /// off, queued with the drive's first frames back.
+    NcHprioCode dropped_stop = NcHprioCode::None;
+    NcMoveIdentification saved_move{};  ///< Put back when a start or a halt fails.
     /// A start of a basis movement that a restart cut off before the drive answered it. The drive's first status once
     /// it runs again shows whether it has the movement.
     bool move_unconfirmed = false;

@@ -173,18 +173,22 @@ void enter_reinitialising(NcMod& drive) {
     }
 }
 
-/// A stop that a restart dropped comes first once the drive runs again, before anything else can start a movement.
-void queue_dropped_stop(NcMod& drive, NcObj& object) {
-    const NcHprioCode code = std::exchange(object.work.dropped_stop, NcHprioCode::None);
+/// Queues a kept stop in the object's high-priority slot, which the caller has claimed.
+void queue_stop(NcMod& drive, NcObj& object, NcHprioCode code) {
     NcChannel& channel = drive.channel_of(object);
-    if (code == NcHprioCode::None || !channel.enabled) return;
-
     mark_stop(channel, object, code);
-    object.hprio.busy = 1;
     object.hprio.code = code;
     object.hprio.restart();
     object.hprio.pending = kCommandQueued;
     ++channel.queue.hprio_pending;
+}
+
+/// A stop that a restart dropped comes first once the drive runs again, before anything else can start a movement.
+void queue_dropped_stop(NcMod& drive, NcObj& object) {
+    const NcHprioCode code = std::exchange(object.work.dropped_stop, NcHprioCode::None);
+    if (code == NcHprioCode::None || !drive.channel_of(object).enabled) return;
+    object.hprio.busy = 1;
+    queue_stop(drive, object, code);
 }
 
 void enter_running(NcMod& drive) {
@@ -280,6 +284,14 @@ void forget_drive_work(NcMod& drive) {
         forget_switch(drive.axis(channel));
         end_forgotten_setup(drive.axis(channel));
     }
+}
+
+void send_kept_stop(NcMod& drive, NcObj& object) {
+    const NcHprioCode code = object.work.dropped_stop;
+    if (code == NcHprioCode::None || !drive.channel_of(object).enabled) return;
+    if (object.hprio.busy != 0 || !drive.manager->claim(object.hprio.busy)) return;
+    object.work.dropped_stop = NcHprioCode::None;
+    queue_stop(drive, object, code);
 }
 
 void close_to_stops(NcMod& drive) {

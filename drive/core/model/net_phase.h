@@ -19,6 +19,10 @@ void fail_watched_sequences(NcMod& drive);
 /// so a second call changes nothing; nor does a drive that comes back and shows such a job done. Takes `global_data`.
 void forget_drive_work(NcMod& drive);
 
+/// Queues the stop that `object` keeps for its drive's return (`AxisWork::dropped_stop`), if it keeps one. While
+/// another command holds the object's high-priority slot the stop stays kept. The caller holds `global_data`.
+void send_kept_stop(NcMod& drive, NcObj& object);
+
 /// A drive that was to run on through the restart is to be reset after all: its axes take no more stops, and each
 /// stop that is still queued is kept for the drive's return, as on a drive that is reset. Takes `global_data`.
 void close_to_stops(NcMod& drive);

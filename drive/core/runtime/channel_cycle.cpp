@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "drive/core/model/error_records.h"
+#include "drive/core/model/net_phase.h"
 #include "drive/core/model/net_trace.h"
 #include "drive/core/runtime/command_queue.h"
 #include "drive/core/runtime/module_cycle.h"
@@ -201,6 +202,42 @@ void evaluate_status(const Channel& channel, Frame frame, bool status_changed) {
     follow_object(channel, channel.virtual_axis, kVirtualAxisBits, frame);
 }
 
+// ---- Stops that a drive missed while it was cut off ----
+
+/// Whether the drive, whose frames are back, still does what the kept stop is to end. One that stands, as a drive
+/// that was reset meanwhile does, needs no stop, and its status has shown its caller the standstill.
+bool still_needs(const NcObj& object, DriveStatus status, const ObjectStatusBits& bits) {
+    // A set-up run shows in no status bit; the drive's state is polled once it runs again.
+    if (object.work.dropped_stop == NcHprioCode::StopSetup) return object.work.setup.running;
+    return status.any(bits.moving | bits.stopping);
+}
+
+void send_kept_stop(const Channel& channel, NcObj& object, const ObjectStatusBits& bits) {
+    NcHprioCode& kept = object.work.dropped_stop;
+    if (kept == NcHprioCode::None) return;
+    // A stop that the application has asked for since then ends the movement as well.
+    if (!still_needs(object, channel.status(), bits) || object.stop_queued()) {
+        kept = NcHprioCode::None;
+        return;
+    }
+    send_kept_stop(channel.drive, object);
+}
+
+/// Whether the drive's axes take stops now: a drive that is stopped does, and so does one that runs on through its
+/// restart.
+bool takes_stops(const NcMod& drive) {
+    const NetPhase phase = drive.phase.coarse;
+    return phase == NetPhase::Stopped || (phase == NetPhase::Reinitialising && drive.reinit.stops_pass);
+}
+
+/// A drive that answers again gets at once the stops that timed out while it was cut off: waiting for the end of its
+/// restart would let it move on for as long as that takes.
+void send_kept_stops(const Channel& channel, Frame frame) {
+    if (frame != Frame::New || !takes_stops(channel.drive)) return;
+    send_kept_stop(channel, channel.axis, kAxisBits);
+    send_kept_stop(channel, channel.virtual_axis, kVirtualAxisBits);
+}
+
 // ---- Commands that nobody asked for. An object that is busy gets its command in a later cycle. ----
 
 bool counted_down(uint16_t& cycles) {
@@ -255,6 +292,7 @@ void TK_begin_channel(NcMod& drive, uint8_t channel_number, Frame frame) {
 
     const std::lock_guard lock(manager.locks.global_data);
     show_network(channel);
+    send_kept_stops(channel, frame);
     run_queued_commands(drive, channel_number);
     evaluate_status(channel, frame, status_changed);
     if (drive.phase.initialised) queue_automatic_commands(channel);

@@ -7,9 +7,10 @@
 // structure that tell of its end or its failure, or by an error that its object shows. It must end once: its own bytes
 // never show done and failure together, nor done after a failure, and where its end alone sets them they stay as it
 // left them. Every halt that the manager takes for a drive on the network must have the axis stand within the time of
-// an ordinary halt, whatever the other drives do. Once the faults stop, every drive but the lost one must run again and
-// nothing may stay claimed; then all the day's work runs once more, one job after the other, and each must give what it
-// gives on a good day; last, every axis must home and move.
+// an ordinary halt, whatever the other drives do; for a drive that is cut off, from the moment it is back. Once the
+// faults stop, every drive but the lost one must run again and nothing may stay claimed; then all the day's work runs
+// once more, one job after the other, and each must give what it gives on a good day; last, every axis must home and
+// move.
 //
 // The case number seeds both the stand-in's interleaving and the choice of what happens.
 #include <algorithm>
@@ -96,6 +97,10 @@ constexpr size_t kBlockSize = 700;  ///< Three segments.
 constexpr sim::Duration kSettlingTime = 2s;
 
 constexpr float kSpeed = 5000;
+/// A distance that a movement at that speed takes minutes to cover.
+constexpr int32_t kFarAway = 1'000'000;
+/// The drive switches its controllers off when frames stop, unless this parameter is 0.
+constexpr uint16_t kLiveSignTime = 189;
 constexpr float kSamplingTime = 0.001F;
 constexpr float kMultiAxisRecordingTime = 0.02F;
 
@@ -161,6 +166,9 @@ public:
 
     void begin();
     void disturb();
+    /// Of all that may happen on a day, the one scene in which a halt on a drive that moves on while cut off waits for
+    /// the drive's return, which the days themselves bring about rarely.
+    void halt_while_cut_off();
     void end_the_faults();
     void expect_all_back();
     void expect_nothing_claimed();
@@ -466,8 +474,13 @@ private:
     /// as a start-up waits for a drive that does not answer; a job that the drive goes on with ends by the drive's
     /// result once the drive runs again. Looked at whenever the job's limit is.
     sim::Duration held(Work& job);
-    /// Watches a halt that the manager has taken: the axis must stand within the time of an ordinary halt.
+    /// Watches a halt that the manager has taken: the axis must stand within the time of an ordinary halt, or, on a
+    /// drive that is cut off and runs on, within that time from the moment its frames come back.
     void watch_the_stop(const Work& halt);
+    /// Starts the watch of the standstill now, for a drive whose frames the manager takes from `since` on.
+    void watch_the_standstill(uint8_t node, sim::Duration since);
+    /// Plugs a drive in again, and watches the halts that it was cut off for.
+    void plug_in(uint8_t node);
     /// The time of an ordinary halt of the drive's axis now, from the drive's figures.
     sim::Duration halt_time(uint8_t node);
     Upsets upsets(uint8_t node) { return {disturbances_[node - 1], drive(node).faults.dropped_requests()}; }
@@ -530,6 +543,12 @@ private:
     std::array<std::optional<sim::Duration>, kDrives> power_on_at_{};
     std::array<uint64_t, kDrives> disturbances_{};
     std::array<uint64_t, kDrives> cut_offs_{};
+    /// A halt taken while its drive was cut off with its system running, to be watched once the drive is back.
+    struct HaltWhileCutOff {
+        uint8_t node = 0;
+        Upsets at_halt;
+    };
+    std::vector<HaltWhileCutOff> halts_while_cut_off_;
     struct SeenErrors {
         uint32_t acknowledged = 0;          ///< That tell of a command, among those taken from the object.
         uint32_t waiting = 0;               ///< The same among those still waiting there.
@@ -849,7 +868,7 @@ void Day::plug_in_those_due() {
     for (uint8_t node = 1; node <= plan_.drives; ++node) {
         std::optional<sim::Duration>& due = plug_in_at_[node - 1];
         if (due && *due <= rig_.plant.now() && !lost(node)) {
-            drive(node).plug_in();
+            plug_in(node);
             due.reset();
         }
     }
@@ -978,12 +997,41 @@ sim::Duration Day::halt_time(uint8_t node) {
 
 void Day::watch_the_stop(const Work& halt) {
     const uint8_t node = halt.node;
-    // A halt for a drive that is cut off, off or lost waits for the drive; such a drive stands by itself.
-    if (lost(node) || !drive(node).cyclic()) return;
+    if (lost(node)) return;
+    // A drive that is cut off may run on, and must get the halt as soon as its frames are back.
+    if (!drive(node).plugged() && drive(node).state() == sim::ServoDrive::State::System) {
+        halts_while_cut_off_.push_back({node, upsets(node)});
+        return;
+    }
+    // One that is off or restarting stands by itself.
+    if (!drive(node).cyclic()) return;
+    watch_the_standstill(node, rig_.plant.now());
+    soak::tally("halts watched for their standstill");
+}
+
+void Day::watch_the_standstill(uint8_t node, sim::Duration since) {
+    // Until the manager has taken a frame or two of the drive, the axis shows what it showed before the drive was
+    // cut off, or what the manager made of giving it up.
+    const sim::Duration shown = since + std::chrono::microseconds(uint64_t{drive_record(node).timing.cycle} *
+                                                                  soak::limits::kCyclesToShowAStandstill);
     const Upsets before = upsets(node);
     jobs_.start("standstill after a halt", "drive " + std::to_string(node), halt_time(node),
-                [this, node, before] { return axis(node).standing() || upsets(node) != before; });
-    soak::tally("halts watched for their standstill");
+                [this, node, before, shown] {
+                    return (rig_.plant.now() >= shown && axis(node).standing()) || upsets(node) != before;
+                });
+}
+
+void Day::plug_in(uint8_t node) {
+    drive(node).plug_in();
+    std::erase_if(halts_while_cut_off_, [&](const HaltWhileCutOff& halt) {
+        if (halt.node != node) return false;
+        // Switched off, reset or moved again meanwhile, or one of its requests lost on the way: it is excused.
+        if (upsets(node) == halt.at_halt && drive(node).state() == sim::ServoDrive::State::System) {
+            watch_the_standstill(node, rig_.plant.now());
+            soak::tally("halts watched for their standstill from the drive's return");
+        }
+        return true;
+    });
 }
 
 void Day::switch_drive_off(uint8_t node, sim::Duration for_how_long) {
@@ -1008,6 +1056,25 @@ void Day::restart_amid_work(uint8_t node) {
     // From before the first request of the work to its last.
     (void)jobs_.run_for(std::chrono::microseconds(between(0, 30'000)));
     if (begin_work(kind("restart drive"), node, kQuickRestart) != nullptr) soak::tally("quick restarts amid work");
+}
+
+void Day::halt_while_cut_off() {
+    const uint8_t node = any_node();
+    ASSERT_TRUE(get_ready_to_move(node));
+    // Its controller stays on when frames stop, as on a drive that the application has not had supervise them.
+    drive(node).parameters().set<uint32_t>(kLiveSignTime, 0);
+    const int32_t from = axis(node)->monitor.position;
+    ASSERT_NE(begin_work(kind("move"), node, from + kFarAway), nullptr);
+    ASSERT_TRUE(jobs_.run_until([&] { return axis(node)->monitor.speed == kSpeed; }, kSettlingTime));
+
+    drive(node).unplug();
+    disturb_drive(node);
+    ASSERT_NE(begin_work(kind("halt"), node), nullptr);
+    // Within the half second after which the manager looks at the drive again, or beyond it, when the manager has
+    // given it up.
+    (void)jobs_.run_for(std::chrono::milliseconds(between(1, 1500)));
+    plug_in(node);
+    soak::tally("halts while the drive is cut off");
 }
 
 void Day::restart_stopped_drives(uint8_t node) {
@@ -1072,7 +1139,7 @@ void Day::end_the_faults() {
     for (uint8_t node = 1; node <= plan_.drives; ++node) {
         if (lost(node)) continue;
         drive(node).faults.clear();
-        drive(node).plug_in();
+        plug_in(node);
         drive(node).power_on();
         plug_in_at_[node - 1].reset();
         power_on_at_[node - 1].reset();
@@ -1514,6 +1581,19 @@ void live_through(Plan plan, soak::ByRun days) {
 
 TEST(BadDay, EveryJobEndsAndAllWorkIsDoneAgainAsOnAGoodDay) {
     live_through(kEveryDay, {.short_run = 8, .long_run = 240});
+}
+
+TEST(BadDay, AHaltWhileItsDriveIsCutOffHasTheAxisStandSoonAfterTheDriveIsBack) {
+    soak::for_each_case({.short_run = 8, .long_run = 80}, [](uint32_t seed) {
+        Day day(seed, kEveryDay);
+        day.begin();
+        day.halt_while_cut_off();
+        if (testing::Test::HasFailure()) return;
+        day.end_the_faults();
+        day.expect_all_back();
+        if (testing::Test::HasFailure()) return;
+        day.expect_nothing_claimed();
+    });
 }
 
 TEST(BadDay, EveryJobEndsAndTheOthersWorkOnWhenADriveIsLostForGood) {
