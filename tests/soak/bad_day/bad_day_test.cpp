@@ -1106,15 +1106,17 @@ bool Day::get_ready_to_move(uint8_t node) {
     };
     for (const auto& step : steps) {
         if (step.done(*axis(node))) continue;
-        // The command before may still hold the slot; a try that the manager refuses is not the day's work.
+        // The command before may still hold the slot, for most of a minute while the drive waits to be started
+        // again: the day tries once in a motion library's cycle, as such a library would. A try that the manager
+        // refuses is not the day's work.
         Work* work = nullptr;
-        (void)jobs_.run_until(
+        (void)jobs_.poll_until(
             [&] {
                 work = begin_work(kind(step.kind), node);
                 if (work == nullptr) work_.pop_back();
                 return work != nullptr;
             },
-            soak::limits::command(drive_record(node), soak::limits::kGlobalInit));
+            soak::limits::command(drive_record(node), soak::limits::kGlobalInit), kJobsPoll);
         if (work == nullptr) return false;
         const sim::Duration limit = (this->*work->kind->limit)(*work) + kHomingMotion;
         if (!jobs_.run_until([&] { return (this->*work->kind->ended)(*work); }, limit) || !step.done(*axis(node))) {
