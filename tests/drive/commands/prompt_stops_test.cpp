@@ -36,6 +36,10 @@ enum class Restart {
     Quick,          ///< (403, Init) on the axis: its system keeps running.
     LiveSignLoss,   ///< Its frames stop for a moment; its system keeps running.
     Reset,          ///< (403, ResetAndInit) on the axis: the drive is reset, which stops its axis.
+    /// (403, ResetAndInit) on the axis or the manager object, where the start-up option reads the boot state instead
+    /// of resetting: the system keeps running.
+    ResetWithoutSoftwareReset,
+    AllDrivesWithoutSoftwareReset,
 };
 
 /// Where the halt is when the restart comes.
@@ -50,8 +54,13 @@ struct Case {
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& c) {
-    constexpr std::array<const char*, 5> kRestarts{"RestartOfTheStoppedDrives", "RestartOfAllDrives", "QuickRestart",
-                                                   "LiveSignLoss", "Reset"};
+    constexpr std::array<const char*, 7> kRestarts{"RestartOfTheStoppedDrives",
+                                                   "RestartOfAllDrives",
+                                                   "QuickRestart",
+                                                   "LiveSignLoss",
+                                                   "Reset",
+                                                   "ResetWithoutSoftwareReset",
+                                                   "RestartOfAllDrivesWithoutSoftwareReset"};
     return out << kRestarts.at(static_cast<size_t>(c.restart))
                << (c.at == HaltAt::BehindARead ? "_HaltBehindARead" : "_HaltAtTheDrive");
 }
@@ -59,6 +68,9 @@ std::ostream& operator<<(std::ostream& out, const Case& c) {
 /// Two drives; the axis of the first is homed and moves on, and the second may be switched off.
 class StopRig : public DriveRig {
 public:
+    /// The start-up option of the manager object; before `boot`.
+    void read_boot_states_instead_of_resetting() { plant.project.manager().with("NcManCtrl", "2"); }
+
     void boot() {
         plant.boot({.drives = 2});
         first_.emplace(use_axis(1));
@@ -156,11 +168,13 @@ public:
                 ASSERT_EQ(manager_object.action(NcSubject::Network, NcAction::Init), NcIfResult::Ok);
                 break;
             case Restart::AllDrives:
+            case Restart::AllDrivesWithoutSoftwareReset:
                 ASSERT_EQ(manager_object.action(NcSubject::Network, NcAction::ResetAndInit), NcIfResult::Ok);
                 break;
             case Restart::Quick: ASSERT_EQ(first().action(NcSubject::Network, NcAction::Init), NcIfResult::Ok); break;
             case Restart::LiveSignLoss: drive().unplug(); break;
             case Restart::Reset:
+            case Restart::ResetWithoutSoftwareReset:
                 ASSERT_EQ(first().action(NcSubject::Network, NcAction::ResetAndInit), NcIfResult::Ok);
                 break;
         }
@@ -178,6 +192,9 @@ class PromptStops : public testing::TestWithParam<Case> {};
 TEST_P(PromptStops, AHaltInTheCycleOfARestartReachesTheDriveAsAnOrdinaryHaltDoes) {
     const auto [kind, at] = GetParam();
     StopRig rig;
+    if (kind == Restart::ResetWithoutSoftwareReset || kind == Restart::AllDrivesWithoutSoftwareReset) {
+        rig.read_boot_states_instead_of_resetting();
+    }
     ASSERT_NO_FATAL_FAILURE(rig.boot());
     const bool whole_network = kind == Restart::StoppedDrives || kind == Restart::AllDrives;
     if (whole_network) rig.switch_off_the_other_drive();
@@ -220,7 +237,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Case{Restart::StoppedDrives, HaltAt::BehindARead}, Case{Restart::StoppedDrives, HaltAt::TheDrive},
                     Case{Restart::AllDrives, HaltAt::BehindARead}, Case{Restart::AllDrives, HaltAt::TheDrive},
                     Case{Restart::Quick, HaltAt::BehindARead}, Case{Restart::Quick, HaltAt::TheDrive},
-                    Case{Restart::LiveSignLoss, HaltAt::BehindARead}, Case{Restart::LiveSignLoss, HaltAt::TheDrive}),
+                    Case{Restart::LiveSignLoss, HaltAt::BehindARead}, Case{Restart::LiveSignLoss, HaltAt::TheDrive},
+                    Case{Restart::ResetWithoutSoftwareReset, HaltAt::BehindARead},
+                    Case{Restart::ResetWithoutSoftwareReset, HaltAt::TheDrive},
+                    Case{Restart::AllDrivesWithoutSoftwareReset, HaltAt::BehindARead},
+                    Case{Restart::AllDrivesWithoutSoftwareReset, HaltAt::TheDrive}),
     testing::PrintToStringParamName());
 
 // The reset stops the axis by itself, so the halt may also reach the drive after the restart; either way the axis is
@@ -358,11 +379,20 @@ enum class During {
     RestartOfTheStoppedDrives,  ///< Restored while the other drive, which is off, is started.
     QuickRestartAfterALoss,     ///< Its frames stop for a moment, and it is started again from its running system.
     Reset,                      ///< (403, ResetAndInit) on the axis.
+    /// The same, where the start-up reads the boot state instead of resetting: the system keeps running.
+    ResetWithoutSoftwareReset,
+    /// (403, ResetAndInit) on the manager object, so that both drives start again, without a reset.
+    RestartOfAllDrivesWithoutSoftwareReset,
 };
 
 std::ostream& operator<<(std::ostream& out, During during) {
-    constexpr std::array<const char*, 3> kNames{"RestartOfTheStoppedDrives", "QuickRestartAfterALoss", "Reset"};
+    constexpr std::array<const char*, 5> kNames{"RestartOfTheStoppedDrives", "QuickRestartAfterALoss", "Reset",
+                                                "ResetWithoutSoftwareReset", "RestartOfAllDrivesWithoutSoftwareReset"};
     return out << kNames.at(static_cast<size_t>(during));
+}
+
+bool without_software_reset(During during) {
+    return during == During::ResetWithoutSoftwareReset || during == During::RestartOfAllDrivesWithoutSoftwareReset;
 }
 
 /// Starts the restart, and returns once the axis shows it and its objects take no other commands.
@@ -370,7 +400,9 @@ void begin_restart(StopRig& rig, During during) {
     const motion::Axis& axis = rig.first();
     switch (during) {
         case During::RestartOfTheStoppedDrives: rig.restart(Restart::StoppedDrives); break;
-        case During::Reset: rig.restart(Restart::Reset); break;
+        case During::Reset:
+        case During::ResetWithoutSoftwareReset: rig.restart(Restart::Reset); break;
+        case During::RestartOfAllDrivesWithoutSoftwareReset: rig.restart(Restart::AllDrives); break;
         case During::QuickRestartAfterALoss:
             rig.restart(Restart::LiveSignLoss);
             ASSERT_TRUE(rig.plant.run_until([&] { return axis->network.initialised == 0; }, 1s));
@@ -383,6 +415,7 @@ void begin_restart(StopRig& rig, During during) {
 }
 
 void prepare(StopRig& rig, During during) {
+    if (without_software_reset(during)) rig.read_boot_states_instead_of_resetting();
     ASSERT_NO_FATAL_FAILURE(rig.boot());
     if (during == During::RestartOfTheStoppedDrives) {
         ASSERT_NO_FATAL_FAILURE(rig.switch_off_the_other_drive());
@@ -420,7 +453,9 @@ TEST_P(PromptStopDuringARestart, ReachesADriveThatRunsOnAsAnOrdinaryHaltDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, PromptStopDuringARestart,
-                         testing::Values(During::RestartOfTheStoppedDrives, During::QuickRestartAfterALoss),
+                         testing::Values(During::RestartOfTheStoppedDrives, During::QuickRestartAfterALoss,
+                                         During::ResetWithoutSoftwareReset,
+                                         During::RestartOfAllDrivesWithoutSoftwareReset),
                          testing::PrintToStringParamName());
 
 class ActionsBesidePromptStopsDuringARestart : public testing::TestWithParam<During> {};
@@ -456,7 +491,8 @@ TEST_P(ActionsBesidePromptStopsDuringARestart, AreRefusedButForTheStopsOfADriveT
 
 INSTANTIATE_TEST_SUITE_P(Each, ActionsBesidePromptStopsDuringARestart,
                          testing::Values(During::RestartOfTheStoppedDrives, During::QuickRestartAfterALoss,
-                                         During::Reset),
+                                         During::Reset, During::ResetWithoutSoftwareReset,
+                                         During::RestartOfAllDrivesWithoutSoftwareReset),
                          testing::PrintToStringParamName());
 
 }  // namespace
