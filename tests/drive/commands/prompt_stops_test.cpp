@@ -374,6 +374,31 @@ TEST(PromptStop, HaltsInEveryCycleDuringTheListsOfAQuickRestartTakeTurnsWithThem
     EXPECT_THAT(error_records_of(*rig.first()), testing::Each(testing::Field(&ErrorRecord::number, 32189)));
 }
 
+// A restart that reads the boot state instead of resetting sends the drive its default values over the parameter
+// channel, which the stops of the running drive share. A halt that comes while the drive holds back the answer to one
+// of them disturbs neither: the restart ends well, and so does the halt.
+TEST(PromptStop, AHaltDuringTheListsOfARestartWithoutResetLeavesBothToEndWell) {
+    constexpr uint16_t kStopAfterEventTime = 1179;
+    for (const Restart kind : {Restart::ResetWithoutSoftwareReset, Restart::AllDrivesWithoutSoftwareReset}) {
+        SCOPED_TRACE(kind == Restart::ResetWithoutSoftwareReset ? "restart of the drive" : "restart of all drives");
+        StopRig rig;
+        rig.read_boot_states_instead_of_resetting();
+        ASSERT_NO_FATAL_FAILURE(rig.boot());
+        rig.move_on();
+        const motion::Axis& axis = rig.first();
+        rig.drive().faults.delay(kStopAfterEventTime, kHeldCycles);
+        rig.restart(kind);
+        ASSERT_TRUE(rig.plant.run_until([&] { return !rig.drive().requests_for(kStopAfterEventTime).empty(); }, 10s));
+
+        ASSERT_EQ(axis.halt(), NcIfResult::Ok);
+        EXPECT_TRUE(rig.await_restart_end());
+        EXPECT_TRUE(rig.stands());
+        EXPECT_EQ(rig.halts(), kOneHalt);
+        EXPECT_THAT(error_records_of(*axis), testing::IsEmpty());
+        EXPECT_EQ(axis->network.phase, krx::NetPhase::Running);
+    }
+}
+
 /// How the drive of the moving axis goes through a restart that keeps it running, or one that resets it.
 enum class During {
     RestartOfTheStoppedDrives,  ///< Restored while the other drive, which is off, is started.
