@@ -399,6 +399,24 @@ TEST(PromptStop, AHaltDuringTheListsOfARestartWithoutResetLeavesBothToEndWell) {
     }
 }
 
+// The drive was switched off and on as the restart came, too late for the loss of its frames to show: once the restart
+// has read that it is in its boot loader, its axis takes no stops, as that of a drive that is reset.
+TEST(PromptStop, ARestartWithoutResetClosesToStopsADriveWhoseSystemNoLongerRuns) {
+    StopRig rig;
+    rig.read_boot_states_instead_of_resetting();
+    ASSERT_NO_FATAL_FAILURE(rig.boot());
+    rig.move_on();
+    const motion::Axis& axis = rig.first();
+    rig.drive().power_cycle();
+    rig.restart(Restart::ResetWithoutSoftwareReset);
+    ASSERT_TRUE(rig.plant.run_until([&] { return axis->network.phase == krx::NetPhase::InBootLoader; }, 10s));
+
+    EXPECT_EQ(axis.halt(), NcIfResult::ObjectNotReady);
+    EXPECT_TRUE(rig.await_restart_end());
+    EXPECT_TRUE(rig.stands());
+    EXPECT_THAT(rig.halts(), testing::IsEmpty());
+}
+
 /// How the drive of the moving axis goes through a restart that keeps it running, or one that resets it.
 enum class During {
     RestartOfTheStoppedDrives,  ///< Restored while the other drive, which is off, is started.
