@@ -264,22 +264,39 @@ TEST(PromptStop, AHaltDuringAResetOfItsDriveLeavesTheAxisStanding) {
 }
 
 // A channel that answers no stop cannot hold the restart: the cancelling waits no longer than the stops' own requests
-// may take, even while the application halts again and again.
+// may take, 3 × (16 + 2) cycles, even while the application halts again and again. The program halts in every cycle
+// and asks for the restart in the first, its cycle 0.
 TEST(PromptStop, StopsWithoutAnswersHoldTheRestartOfTheOtherDrivesOnlyForTheirTimeOuts) {
     StopRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.boot());
+    ASSERT_NO_FATAL_FAILURE(rig.switch_off_the_other_drive());
     rig.move_on();
     rig.drive().faults.drop_answer(kHalt, sim::kAlways);
-    ASSERT_EQ(rig.first().halt(), NcIfResult::Ok);
-    rig.restart(Restart::StoppedDrives);
-    rig.plant.add_program(1, [&] { static_cast<void>(rig.first().halt()); });
 
+    int cycle = -1;
+    int restart_goes_on = -1;  // The first cycle in which the other drive shows that its boot state is read.
+    size_t halts_meanwhile = 0;
+    rig.plant.add_program(1, [&] {
+        ++cycle;
+        static_cast<void>(rig.first().halt());
+        if (cycle == 0) rig.restart(Restart::StoppedDrives);
+        if (restart_goes_on < 0 && rig.axis(2).network.phase == krx::NetPhase::ReadingBootState) {
+            restart_goes_on = cycle;
+            halts_meanwhile = rig.halts().size();
+        }
+    });
+
+    // 54 cycles of waiting from cycle 0 on, and five more until the start-up of all drives shows: one cycle more or
+    // less in the wait shows here.
+    ASSERT_TRUE(rig.plant.run_until([&] { return restart_goes_on >= 0; }, 10s));
+    EXPECT_EQ(restart_goes_on, 59);
+    // Each halt waits 17 cycles for its answer: those of cycles 1, 18, 35 and 52. The drive, which runs on, takes the
+    // next at once, while the restart goes on.
+    EXPECT_EQ(halts_meanwhile, 4U);
     const krx::NcManagerStruct& status = rig.plant.manager_status();
-    // Each halt waits 17 cycles for its answer, and the restart waits at most 54 cycles for them: four halts. Then it
-    // begins its own work, and the drive, which runs on, takes the next halt at once.
-    EXPECT_TRUE(rig.plant.run_until([&] { return status.startup.progress != 1; }, 10s));
-    EXPECT_LE(rig.halts().size(), 5U);
-    EXPECT_TRUE(rig.plant.run_until([&] { return status.startup.done != 0; }, 10s));
+    EXPECT_TRUE(rig.plant.run_until([&] { return rig.halts().size() == 5; }, 20ms));
+    EXPECT_EQ(status.startup.done, 0);
+    EXPECT_TRUE(rig.plant.run_until([&] { return status.startup.done != 0; }, 60s));
 }
 
 /// The first request of the lists of a quick restart: each channel's trace length.
