@@ -71,8 +71,8 @@ public:
     /// The start-up option of the manager object; before `boot`.
     void read_boot_states_instead_of_resetting() { plant.project.manager().with("NcManCtrl", "2"); }
 
-    void boot() {
-        plant.boot({.drives = 2});
+    void boot(size_t channels = 1) {
+        plant.boot({.drives = 2, .channels = channels});
         first_.emplace(use_axis(1));
         const motion::Axis& axis = first();
         axis->stop.command = kStopCommand;
@@ -391,29 +391,63 @@ TEST(PromptStop, HaltsInEveryCycleDuringTheListsOfAQuickRestartTakeTurnsWithThem
     EXPECT_THAT(error_records_of(*rig.first()), testing::Each(testing::Field(&ErrorRecord::number, 32189)));
 }
 
-// A restart that reads the boot state instead of resetting sends the drive its default values over the parameter
-// channel, which the stops of the running drive share. A halt that comes while the drive holds back the answer to one
-// of them disturbs neither: the restart ends well, and so does the halt.
+// A restart that reads the boot state instead of resetting sends the drive its default values and initial parameters
+// over the parameter channel, which the stops of the running drive share. A halt that comes while the drive holds back
+// the answer to one of them disturbs neither: the restart ends well, and so does the halt.
 TEST(PromptStop, AHaltDuringTheListsOfARestartWithoutResetLeavesBothToEndWell) {
-    constexpr uint16_t kStopAfterEventTime = 1179;
+    constexpr uint16_t kStopAfterEventTime = 1179;  // One of the default values.
+    constexpr uint16_t kInitialParameter = 100;     // The project's table has only this one.
     for (const Restart kind : {Restart::ResetWithoutSoftwareReset, Restart::AllDrivesWithoutSoftwareReset}) {
-        SCOPED_TRACE(kind == Restart::ResetWithoutSoftwareReset ? "restart of the drive" : "restart of all drives");
-        StopRig rig;
-        rig.read_boot_states_instead_of_resetting();
-        ASSERT_NO_FATAL_FAILURE(rig.boot());
-        rig.move_on();
-        const motion::Axis& axis = rig.first();
-        rig.drive().faults.delay(kStopAfterEventTime, kHeldCycles);
-        rig.restart(kind);
-        ASSERT_TRUE(rig.plant.run_until([&] { return !rig.drive().requests_for(kStopAfterEventTime).empty(); }, 10s));
+        for (const uint16_t held : {kStopAfterEventTime, kInitialParameter}) {
+            SCOPED_TRACE(kind == Restart::ResetWithoutSoftwareReset ? "restart of the drive" : "restart of all drives");
+            SCOPED_TRACE(held);
+            StopRig rig;
+            rig.read_boot_states_instead_of_resetting();
+            rig.plant.project.configuration.parameter_tables.push_back(
+                {.channel = 0, .parameters = {{kInitialParameter, sim::wire::pack(uint32_t{7})}}});
+            ASSERT_NO_FATAL_FAILURE(rig.boot());
+            rig.move_on();
+            const motion::Axis& axis = rig.first();
+            rig.drive().faults.delay(held, kHeldCycles);
+            rig.restart(kind);
+            ASSERT_TRUE(rig.plant.run_until([&] { return !rig.drive().requests_for(held).empty(); }, 10s));
 
-        ASSERT_EQ(axis.halt(), NcIfResult::Ok);
-        EXPECT_TRUE(rig.await_restart_end());
-        EXPECT_TRUE(rig.stands());
-        EXPECT_EQ(rig.halts(), kOneHalt);
-        EXPECT_THAT(error_records_of(*axis), testing::IsEmpty());
-        EXPECT_EQ(axis->network.phase, krx::NetPhase::Running);
+            ASSERT_EQ(axis.halt(), NcIfResult::Ok);
+            EXPECT_TRUE(rig.await_restart_end());
+            EXPECT_TRUE(rig.stands());
+            EXPECT_EQ(rig.halts(), kOneHalt);
+            EXPECT_THAT(error_records_of(*axis), testing::IsEmpty());
+            EXPECT_EQ(axis->network.phase, krx::NetPhase::Running);
+            EXPECT_EQ(rig.drive().parameters().get<uint32_t>(kInitialParameter), 7U);
+        }
     }
+}
+
+// The initial parameters of a drive's channels go side by side, but while they share the channels with the stops of a
+// drive that runs on, the turns are kept for one channel at a time. A halt on the channel whose answer the drive holds
+// back waits for that answer, though the other channel has a parameter to send.
+TEST(PromptStop, AHaltWaitsForTheInitialParameterOfItsOwnChannelWhileAnotherHasOneToSend) {
+    constexpr uint16_t kHeldParameter = 100;   // Of the first channel, whose axis is halted.
+    constexpr uint16_t kOtherParameter = 101;  // Of the second.
+    StopRig rig;
+    rig.read_boot_states_instead_of_resetting();
+    auto& tables = rig.plant.project.configuration.parameter_tables;
+    tables.push_back({.channel = 0, .parameters = {{kHeldParameter, sim::wire::pack(uint32_t{7})}}});
+    tables.push_back({.channel = 1, .parameters = {{kOtherParameter, sim::wire::pack(uint32_t{8})}}});
+    ASSERT_NO_FATAL_FAILURE(rig.boot(2));
+    rig.move_on();
+    const motion::Axis& axis = rig.first();
+    rig.drive().faults.delay(kHeldParameter, kHeldCycles);
+    rig.restart(Restart::ResetWithoutSoftwareReset);
+    ASSERT_TRUE(rig.plant.run_until([&] { return !rig.drive().requests_for(kHeldParameter).empty(); }, 10s));
+
+    ASSERT_EQ(axis.halt(), NcIfResult::Ok);
+    EXPECT_TRUE(rig.await_restart_end());
+    EXPECT_TRUE(rig.stands());
+    EXPECT_EQ(rig.halts(), kOneHalt);
+    EXPECT_THAT(error_records_of(*axis), testing::IsEmpty());
+    EXPECT_EQ(rig.drive().parameters(0).get<uint32_t>(kHeldParameter), 7U);
+    EXPECT_EQ(rig.drive().parameters(1).get<uint32_t>(kOtherParameter), 8U);
 }
 
 // The drive was switched off and on as the restart came, too late for the loss of its frames to show: once the restart
