@@ -6,6 +6,7 @@
 #include "drive/core/boot/drive_group.h"
 #include "drive/core/boot/parameter_sources.h"
 #include "drive/core/model/error_records.h"
+#include "drive/core/model/list_turns.h"
 #include "drive/core/network/block_transfer.h"
 #include "drive/core/network/cyclic_channel.h"
 #include "drive/core/support/error_log.h"
@@ -57,7 +58,7 @@ State await(NcMod& drive, uint8_t channel) {
     return State::Fetch;
 }
 
-State fetch_and_send(NcMod& drive, uint8_t channel) {
+State fetch(NcMod& drive, uint8_t channel) {
     ParInitTransfer& transfer = drive.channels[channel].par_init;
     err_rec status;
     if (transfer.long_remaining != 0) {
@@ -65,8 +66,24 @@ State fetch_and_send(NcMod& drive, uint8_t channel) {
     } else if (!KrxParInit_get_next_par(drive, status, channel)) {
         return State::Done;
     }
-    if (status.failed()) return skip_parameter(transfer, status);
+    return status.failed() ? skip_parameter(transfer, status) : State::Send;
+}
 
+/// The turns that the lists take with the stops of a drive that runs on are kept for one channel, so while they share
+/// the channels only one of them has a request out.
+bool takes_turn(NcMod& drive, uint8_t channel) {
+    if (drive.reinit.lists_hold_channels) {
+        for (uint8_t other = 0; other < kChannelsPerDrive; ++other) {
+            if (other != channel && drive.channels[other].par_init.state == State::Await) return false;
+        }
+    }
+    return list_takes_turn(drive, channel);
+}
+
+State send(NcMod& drive, uint8_t channel) {
+    if (!takes_turn(drive, channel)) return State::Send;
+    ParInitTransfer& transfer = drive.channels[channel].par_init;
+    err_rec status;
     const ParInitTransfer::Request& request = transfer.request;
     CycParChannel& cyclic = drive.channels[channel].cyclic;
     cyclic.request_id = request.par_id;
@@ -74,7 +91,9 @@ State fetch_and_send(NcMod& drive, uint8_t channel) {
     // The only read is a poll that may go on for minutes.
     cyclic.untraced = request.access == Access::Read;
     const bool sent = cyc_par_requ(drive, status, request.access, drive.module(channel).trace_extra(), channel);
-    return sent ? State::Await : give_up(transfer, status);
+    if (sent) return State::Await;
+    list_leaves_channel(drive);
+    return give_up(transfer, status);
 }
 
 void transfer_parameters(const DriveGroup& group) {
@@ -103,8 +122,12 @@ void KrxParInit_transfer_par_NcMod(NcMod& drive) {
 Progress KrxParInit_transfer_par_channel(NcMod& drive, uint8_t channel) {
     if (!drive.channels[channel].enabled) return Progress::Finished;
     State& state = drive.channels[channel].par_init.state;
-    if (state == State::Await) state = await(drive, channel);
-    if (state == State::Fetch) state = fetch_and_send(drive, channel);
+    if (state == State::Await) {
+        state = await(drive, channel);
+        if (state != State::Await) list_leaves_channel(drive);
+    }
+    if (state == State::Fetch) state = fetch(drive, channel);
+    if (state == State::Send) state = send(drive, channel);
     return state == State::Done ? Progress::Finished : Progress::Running;
 }
 

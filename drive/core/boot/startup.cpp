@@ -51,6 +51,27 @@ bool system_can_start(NcMod& drive) {
     return !ncsys_error(drive) && plk_PDO_Mapping_defined_ok(drive);
 }
 
+/// The stops of a drive that runs on share its parameter channels with the lists of its restart, and the two take
+/// turns on them.
+class ChannelsForLists {
+public:
+    explicit ChannelsForLists(const DriveGroup& group) : group_(group) { group_.each(begin_list_turns); }
+    // Also for a drive that has dropped out of the group meanwhile.
+    ~ChannelsForLists() {
+        for (NcMod& drive : group_.drives()) end_list_turns(drive);
+    }
+    ChannelsForLists(const ChannelsForLists&) = delete;
+    ChannelsForLists& operator=(const ChannelsForLists&) = delete;
+
+private:
+    const DriveGroup group_;
+};
+
+/// A drive that runs on through its restart has its stops carried for as long as its system runs.
+void keep_stops_only_while_running(NcMod& drive) {
+    if (drive.boot.state != BootState::System || drive.boot.error.failed()) close_to_stops(drive);
+}
+
 bool enter_cyclic_operation(NcMod& drive) {
     drive.boot.reached_step = Step::CyclicOperation;
     set_net_phase(drive, NetPhase::CyclicSetup);
@@ -128,10 +149,11 @@ bool all_drives_silent(const nc_list& manager) {
 void keep_restored_drives_that_run(nc_list& manager) {
     for (NcMod& drive : manager.drives) {
         DriveBoot& boot = drive.boot;
-        if (!boot.restore) continue;
-        boot.restore = boot.state == BootState::System && !boot.error.failed();
-        boot.skip = boot.restore;
-        if (!boot.restore) close_to_stops(drive);
+        if (boot.restore) {
+            boot.restore = boot.state == BootState::System && !boot.error.failed();
+            boot.skip = boot.restore;
+        }
+        if (!boot.restore) keep_stops_only_while_running(drive);
     }
 }
 
@@ -164,7 +186,10 @@ void reset_drives(nc_list& manager) {
 void identify_drives(nc_list& manager) {
     BootCycPar_GetNcSysModDat_Enable_AllNcMod(manager);
     GetNcSysModDat_Acyclic_AllNcMod(manager, IdentificationPass::First);
-    BootCycPar_GetNcSysModDat_AllNcMod(manager);
+    {
+        const ChannelsForLists lists{DriveGroup(manager)};
+        BootCycPar_GetNcSysModDat_AllNcMod(manager);
+    }
     GetNcSysModDat_Acyclic_AllNcMod(manager, IdentificationPass::AfterCyclicRead);
 }
 
@@ -193,15 +218,22 @@ void set_up_drives(nc_list& manager) {
     show_progress(manager, NetPhase::CyclicSetup);
     group.each(enter_cyclic_operation);
     WaitDriveSynchronAllNcMod(manager);
-    BootCycPar_InitKorvexDefaultValues_AllNcMod(manager);
+    {
+        const ChannelsForLists lists(group);
+        BootCycPar_InitKorvexDefaultValues_AllNcMod(manager);
+    }
 
     show_progress(manager, NetPhase::InitialParameters);
     group.each(send_data_blocks);
-    KrxParInit_transfer_par_AllNcMod(manager);
+    {
+        const ChannelsForLists lists(group);
+        KrxParInit_transfer_par_AllNcMod(manager);
+    }
     WaitNcSysParEnableAllNcMod(manager);
 
     show_progress(manager, NetPhase::HardwareInfo);
     group.each(enter_hardware_survey);
+    const ChannelsForLists lists(group);
     KrxHwInfo_AllNcMod(manager);
 }
 
@@ -219,7 +251,9 @@ void release_drives(nc_list& manager) {
 bool read_boot_state(NcMod& drive) {
     drive.boot.reached_step = Step::ReadBootState;
     drive.boot.state = BootState::Unknown;
-    return ReadBootStateStepFunction(drive);
+    const bool read = ReadBootStateStepFunction(drive);
+    keep_stops_only_while_running(drive);
+    return read;
 }
 
 bool reset(NcMod& drive) {
@@ -230,6 +264,7 @@ bool reset(NcMod& drive) {
 
     if (drive.manager->flags.has(ManagerFlags::kNoSoftwareReset)) {
         if (!ReadBootStateStepFunction(drive)) return false;
+        keep_stops_only_while_running(drive);
     } else {
         force_reset_if_configured(drive);
         if (!ChangeBootState(drive, {BootState::BootLoader})) return false;
@@ -265,17 +300,22 @@ bool connect(NcMod& drive) {
 bool send_defaults(NcMod& drive) {
     drive.boot.reached_step = Step::DefaultValues;
     WaitDriveSynchron(drive, kSynchronTimeoutMs);
+    const ChannelsForLists lists{DriveGroup(drive)};
     return BootCycPar_InitKorvexDefaultValues_NcMod(drive);
 }
 
 bool send_parameters(NcMod& drive) {
     if (!send_data_blocks(drive)) return false;
-    KrxParInit_transfer_par_NcMod(drive);
+    {
+        const ChannelsForLists lists{DriveGroup(drive)};
+        KrxParInit_transfer_par_NcMod(drive);
+    }
     return WaitNcSysParEnable(drive, nc_ticks());
 }
 
 bool survey(NcMod& drive) {
     enter_hardware_survey(drive);
+    const ChannelsForLists lists{DriveGroup(drive)};
     KrxHwInfo_NcMod(drive);
     return true;
 }
@@ -302,21 +342,8 @@ constexpr Rung kSingleDriveLadder[] = {
     {Step::Started, release},
 };
 
-/// The stops of a drive that runs on share its parameter channels with the lists of its restart, and the two take
-/// turns on them.
-class ChannelsForLists {
-public:
-    explicit ChannelsForLists(NcMod& drive) : drive_(drive) { begin_list_turns(drive_); }
-    ~ChannelsForLists() { end_list_turns(drive_); }
-    ChannelsForLists(const ChannelsForLists&) = delete;
-    ChannelsForLists& operator=(const ChannelsForLists&) = delete;
-
-private:
-    NcMod& drive_;
-};
-
 bool survey_quickly(NcMod& drive) {
-    const ChannelsForLists lists(drive);
+    const ChannelsForLists lists{DriveGroup(drive)};
     if (!BootCycPar_ReadParTestCycComm(drive)) return false;
     KrxHwInfo_NcMod(drive);
     return true;

@@ -98,7 +98,8 @@ struct BootCycPar {
 
 /// Sending the initial parameters of one drive channel.
 struct ParInitTransfer {
-    enum class State : uint8_t { Fetch, Await, Done };
+    /// `Send` holds a request that waits for its turn on a channel shared with stops.
+    enum class State : uint8_t { Fetch, Send, Await, Done };
     /// Where the next parameter is looked for.
     enum class Step : uint8_t { Table, NextObject, NextName, CheckEncoder, NextParameter, Exhausted };
 

@@ -70,9 +70,21 @@ void cancel_commands(NcMod& drive, bool keeps_running) {
     set_net_phase(drive, NetPhase::Reinitialising);
 }
 
+/// Where the start-up reads boot states instead of resetting, a restart from the first step leaves the system running.
+bool resets_running_systems(const nc_list& manager) {
+    return !manager.flags.has(ManagerFlags::kNoSoftwareReset);
+}
+
 /// The quick restart leaves a running drive's system as it is; a reset does not.
 bool keeps_running(const NcMod& drive) {
-    return drive.reinit.was_running && drive.reinit.action != NcAction::ResetAndInit;
+    const bool resets = drive.reinit.action == NcAction::ResetAndInit && resets_running_systems(*drive.manager);
+    return drive.reinit.was_running && !resets;
+}
+
+/// In a restart of all drives, the drives that it restores run on, and so does every drive that was running where the
+/// start-up resets none.
+bool runs_through_restart(const NcMod& drive) {
+    return drive.boot.restore || (drive.boot.was_running && !resets_running_systems(*drive.manager));
 }
 
 void take_request(NcMod& drive) {
@@ -188,7 +200,8 @@ State post_network_init(NcMod& drive) {
     if (!hand_over(drive, {IdleCode::NetworkInit, &drive, step})) return State::PostNetworkInit;
     const bool keeps_system = step == Step::QuickRestart || step == Step::Started;
     if (!keeps_system) NetworkInit_ResetUserStatusNcMod(drive);
-    drive.reinit.stops_pass = keeps_system;
+    // A ladder from the first step that resets nothing leaves a running drive moving as it was.
+    drive.reinit.stops_pass = keeps_system || (requested(drive) && keeps_running(drive));
     set_net_phase(drive, NetPhase::Reinitialising);
     return State::AwaitNetworkInit;
 }
@@ -220,7 +233,7 @@ State next_state(NcMod& drive, State state) {
         case State::NoSystem: return await_other_drive(drive);
         case State::CancelForRestart:
             if (let_stops_end(drive, drive.boot.was_running)) return state;
-            cancel_commands(drive, drive.boot.restore);
+            cancel_commands(drive, runs_through_restart(drive));
             return State::AwaitCancelled;
         case State::AwaitCancelled:
             return TestCommandNcMod(drive) == Progress::Running ? state : State::ReadyForRestart;

@@ -36,6 +36,10 @@ enum class Restart {
     Quick,          ///< (403, Init) on the axis: its system keeps running.
     LiveSignLoss,   ///< Its frames stop for a moment; its system keeps running.
     Reset,          ///< (403, ResetAndInit) on the axis: the drive is reset, which stops its axis.
+    /// (403, ResetAndInit) on the axis or the manager object, where the start-up option reads the boot state instead
+    /// of resetting: the system keeps running.
+    ResetWithoutSoftwareReset,
+    AllDrivesWithoutSoftwareReset,
 };
 
 /// Where the halt is when the restart comes.
@@ -50,8 +54,13 @@ struct Case {
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& c) {
-    constexpr std::array<const char*, 5> kRestarts{"RestartOfTheStoppedDrives", "RestartOfAllDrives", "QuickRestart",
-                                                   "LiveSignLoss", "Reset"};
+    constexpr std::array<const char*, 7> kRestarts{"RestartOfTheStoppedDrives",
+                                                   "RestartOfAllDrives",
+                                                   "QuickRestart",
+                                                   "LiveSignLoss",
+                                                   "Reset",
+                                                   "ResetWithoutSoftwareReset",
+                                                   "RestartOfAllDrivesWithoutSoftwareReset"};
     return out << kRestarts.at(static_cast<size_t>(c.restart))
                << (c.at == HaltAt::BehindARead ? "_HaltBehindARead" : "_HaltAtTheDrive");
 }
@@ -59,8 +68,11 @@ std::ostream& operator<<(std::ostream& out, const Case& c) {
 /// Two drives; the axis of the first is homed and moves on, and the second may be switched off.
 class StopRig : public DriveRig {
 public:
-    void boot() {
-        plant.boot({.drives = 2});
+    /// The start-up option of the manager object; before `boot`.
+    void read_boot_states_instead_of_resetting() { plant.project.manager().with("NcManCtrl", "2"); }
+
+    void boot(size_t channels = 1) {
+        plant.boot({.drives = 2, .channels = channels});
         first_.emplace(use_axis(1));
         const motion::Axis& axis = first();
         axis->stop.command = kStopCommand;
@@ -156,11 +168,13 @@ public:
                 ASSERT_EQ(manager_object.action(NcSubject::Network, NcAction::Init), NcIfResult::Ok);
                 break;
             case Restart::AllDrives:
+            case Restart::AllDrivesWithoutSoftwareReset:
                 ASSERT_EQ(manager_object.action(NcSubject::Network, NcAction::ResetAndInit), NcIfResult::Ok);
                 break;
             case Restart::Quick: ASSERT_EQ(first().action(NcSubject::Network, NcAction::Init), NcIfResult::Ok); break;
             case Restart::LiveSignLoss: drive().unplug(); break;
             case Restart::Reset:
+            case Restart::ResetWithoutSoftwareReset:
                 ASSERT_EQ(first().action(NcSubject::Network, NcAction::ResetAndInit), NcIfResult::Ok);
                 break;
         }
@@ -178,6 +192,9 @@ class PromptStops : public testing::TestWithParam<Case> {};
 TEST_P(PromptStops, AHaltInTheCycleOfARestartReachesTheDriveAsAnOrdinaryHaltDoes) {
     const auto [kind, at] = GetParam();
     StopRig rig;
+    if (kind == Restart::ResetWithoutSoftwareReset || kind == Restart::AllDrivesWithoutSoftwareReset) {
+        rig.read_boot_states_instead_of_resetting();
+    }
     ASSERT_NO_FATAL_FAILURE(rig.boot());
     const bool whole_network = kind == Restart::StoppedDrives || kind == Restart::AllDrives;
     if (whole_network) rig.switch_off_the_other_drive();
@@ -220,7 +237,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Case{Restart::StoppedDrives, HaltAt::BehindARead}, Case{Restart::StoppedDrives, HaltAt::TheDrive},
                     Case{Restart::AllDrives, HaltAt::BehindARead}, Case{Restart::AllDrives, HaltAt::TheDrive},
                     Case{Restart::Quick, HaltAt::BehindARead}, Case{Restart::Quick, HaltAt::TheDrive},
-                    Case{Restart::LiveSignLoss, HaltAt::BehindARead}, Case{Restart::LiveSignLoss, HaltAt::TheDrive}),
+                    Case{Restart::LiveSignLoss, HaltAt::BehindARead}, Case{Restart::LiveSignLoss, HaltAt::TheDrive},
+                    Case{Restart::ResetWithoutSoftwareReset, HaltAt::BehindARead},
+                    Case{Restart::ResetWithoutSoftwareReset, HaltAt::TheDrive},
+                    Case{Restart::AllDrivesWithoutSoftwareReset, HaltAt::BehindARead},
+                    Case{Restart::AllDrivesWithoutSoftwareReset, HaltAt::TheDrive}),
     testing::PrintToStringParamName());
 
 // The reset stops the axis by itself, so the halt may also reach the drive after the restart; either way the axis is
@@ -243,22 +264,39 @@ TEST(PromptStop, AHaltDuringAResetOfItsDriveLeavesTheAxisStanding) {
 }
 
 // A channel that answers no stop cannot hold the restart: the cancelling waits no longer than the stops' own requests
-// may take, even while the application halts again and again.
+// may take, 3 × (16 + 2) cycles, even while the application halts again and again. The program halts in every cycle
+// and asks for the restart in the first, its cycle 0.
 TEST(PromptStop, StopsWithoutAnswersHoldTheRestartOfTheOtherDrivesOnlyForTheirTimeOuts) {
     StopRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.boot());
+    ASSERT_NO_FATAL_FAILURE(rig.switch_off_the_other_drive());
     rig.move_on();
     rig.drive().faults.drop_answer(kHalt, sim::kAlways);
-    ASSERT_EQ(rig.first().halt(), NcIfResult::Ok);
-    rig.restart(Restart::StoppedDrives);
-    rig.plant.add_program(1, [&] { static_cast<void>(rig.first().halt()); });
 
+    int cycle = -1;
+    int restart_goes_on = -1;  // The first cycle in which the other drive shows that its boot state is read.
+    size_t halts_meanwhile = 0;
+    rig.plant.add_program(1, [&] {
+        ++cycle;
+        static_cast<void>(rig.first().halt());
+        if (cycle == 0) rig.restart(Restart::StoppedDrives);
+        if (restart_goes_on < 0 && rig.axis(2).network.phase == krx::NetPhase::ReadingBootState) {
+            restart_goes_on = cycle;
+            halts_meanwhile = rig.halts().size();
+        }
+    });
+
+    // 54 cycles of waiting from cycle 0 on, and five more until the start-up of all drives shows: one cycle more or
+    // less in the wait shows here.
+    ASSERT_TRUE(rig.plant.run_until([&] { return restart_goes_on >= 0; }, 10s));
+    EXPECT_EQ(restart_goes_on, 59);
+    // Each halt waits 17 cycles for its answer: those of cycles 1, 18, 35 and 52. The drive, which runs on, takes the
+    // next at once, while the restart goes on.
+    EXPECT_EQ(halts_meanwhile, 4U);
     const krx::NcManagerStruct& status = rig.plant.manager_status();
-    // Each halt waits 17 cycles for its answer, and the restart waits at most 54 cycles for them: four halts. Then it
-    // begins its own work, and the drive, which runs on, takes the next halt at once.
-    EXPECT_TRUE(rig.plant.run_until([&] { return status.startup.progress != 1; }, 10s));
-    EXPECT_LE(rig.halts().size(), 5U);
-    EXPECT_TRUE(rig.plant.run_until([&] { return status.startup.done != 0; }, 10s));
+    EXPECT_TRUE(rig.plant.run_until([&] { return rig.halts().size() == 5; }, 20ms));
+    EXPECT_EQ(status.startup.done, 0);
+    EXPECT_TRUE(rig.plant.run_until([&] { return status.startup.done != 0; }, 60s));
 }
 
 /// The first request of the lists of a quick restart: each channel's trace length.
@@ -353,16 +391,102 @@ TEST(PromptStop, HaltsInEveryCycleDuringTheListsOfAQuickRestartTakeTurnsWithThem
     EXPECT_THAT(error_records_of(*rig.first()), testing::Each(testing::Field(&ErrorRecord::number, 32189)));
 }
 
+// A restart that reads the boot state instead of resetting sends the drive its default values and initial parameters
+// over the parameter channel, which the stops of the running drive share. A halt that comes while the drive holds back
+// the answer to one of them disturbs neither: the restart ends well, and so does the halt.
+TEST(PromptStop, AHaltDuringTheListsOfARestartWithoutResetLeavesBothToEndWell) {
+    constexpr uint16_t kStopAfterEventTime = 1179;  // One of the default values.
+    constexpr uint16_t kInitialParameter = 100;     // The project's table has only this one.
+    for (const Restart kind : {Restart::ResetWithoutSoftwareReset, Restart::AllDrivesWithoutSoftwareReset}) {
+        for (const uint16_t held : {kStopAfterEventTime, kInitialParameter}) {
+            SCOPED_TRACE(kind == Restart::ResetWithoutSoftwareReset ? "restart of the drive" : "restart of all drives");
+            SCOPED_TRACE(held);
+            StopRig rig;
+            rig.read_boot_states_instead_of_resetting();
+            rig.plant.project.configuration.parameter_tables.push_back(
+                {.channel = 0, .parameters = {{kInitialParameter, sim::wire::pack(uint32_t{7})}}});
+            ASSERT_NO_FATAL_FAILURE(rig.boot());
+            rig.move_on();
+            const motion::Axis& axis = rig.first();
+            rig.drive().faults.delay(held, kHeldCycles);
+            rig.restart(kind);
+            ASSERT_TRUE(rig.plant.run_until([&] { return !rig.drive().requests_for(held).empty(); }, 10s));
+
+            ASSERT_EQ(axis.halt(), NcIfResult::Ok);
+            EXPECT_TRUE(rig.await_restart_end());
+            EXPECT_TRUE(rig.stands());
+            EXPECT_EQ(rig.halts(), kOneHalt);
+            EXPECT_THAT(error_records_of(*axis), testing::IsEmpty());
+            EXPECT_EQ(axis->network.phase, krx::NetPhase::Running);
+            EXPECT_EQ(rig.drive().parameters().get<uint32_t>(kInitialParameter), 7U);
+        }
+    }
+}
+
+// The initial parameters of a drive's channels go side by side, but while they share the channels with the stops of a
+// drive that runs on, the turns are kept for one channel at a time. A halt on the channel whose answer the drive holds
+// back waits for that answer, though the other channel has a parameter to send.
+TEST(PromptStop, AHaltWaitsForTheInitialParameterOfItsOwnChannelWhileAnotherHasOneToSend) {
+    constexpr uint16_t kHeldParameter = 100;   // Of the first channel, whose axis is halted.
+    constexpr uint16_t kOtherParameter = 101;  // Of the second.
+    StopRig rig;
+    rig.read_boot_states_instead_of_resetting();
+    auto& tables = rig.plant.project.configuration.parameter_tables;
+    tables.push_back({.channel = 0, .parameters = {{kHeldParameter, sim::wire::pack(uint32_t{7})}}});
+    tables.push_back({.channel = 1, .parameters = {{kOtherParameter, sim::wire::pack(uint32_t{8})}}});
+    ASSERT_NO_FATAL_FAILURE(rig.boot(2));
+    rig.move_on();
+    const motion::Axis& axis = rig.first();
+    rig.drive().faults.delay(kHeldParameter, kHeldCycles);
+    rig.restart(Restart::ResetWithoutSoftwareReset);
+    ASSERT_TRUE(rig.plant.run_until([&] { return !rig.drive().requests_for(kHeldParameter).empty(); }, 10s));
+
+    ASSERT_EQ(axis.halt(), NcIfResult::Ok);
+    EXPECT_TRUE(rig.await_restart_end());
+    EXPECT_TRUE(rig.stands());
+    EXPECT_EQ(rig.halts(), kOneHalt);
+    EXPECT_THAT(error_records_of(*axis), testing::IsEmpty());
+    EXPECT_EQ(rig.drive().parameters(0).get<uint32_t>(kHeldParameter), 7U);
+    EXPECT_EQ(rig.drive().parameters(1).get<uint32_t>(kOtherParameter), 8U);
+}
+
+// The drive was switched off and on as the restart came, too late for the loss of its frames to show: once the restart
+// has read that it is in its boot loader, its axis takes no stops, as that of a drive that is reset.
+TEST(PromptStop, ARestartWithoutResetClosesToStopsADriveWhoseSystemNoLongerRuns) {
+    StopRig rig;
+    rig.read_boot_states_instead_of_resetting();
+    ASSERT_NO_FATAL_FAILURE(rig.boot());
+    rig.move_on();
+    const motion::Axis& axis = rig.first();
+    rig.drive().power_cycle();
+    rig.restart(Restart::ResetWithoutSoftwareReset);
+    ASSERT_TRUE(rig.plant.run_until([&] { return axis->network.phase == krx::NetPhase::InBootLoader; }, 10s));
+
+    EXPECT_EQ(axis.halt(), NcIfResult::ObjectNotReady);
+    EXPECT_TRUE(rig.await_restart_end());
+    EXPECT_TRUE(rig.stands());
+    EXPECT_THAT(rig.halts(), testing::IsEmpty());
+}
+
 /// How the drive of the moving axis goes through a restart that keeps it running, or one that resets it.
 enum class During {
     RestartOfTheStoppedDrives,  ///< Restored while the other drive, which is off, is started.
     QuickRestartAfterALoss,     ///< Its frames stop for a moment, and it is started again from its running system.
     Reset,                      ///< (403, ResetAndInit) on the axis.
+    /// The same, where the start-up reads the boot state instead of resetting: the system keeps running.
+    ResetWithoutSoftwareReset,
+    /// (403, ResetAndInit) on the manager object, so that both drives start again, without a reset.
+    RestartOfAllDrivesWithoutSoftwareReset,
 };
 
 std::ostream& operator<<(std::ostream& out, During during) {
-    constexpr std::array<const char*, 3> kNames{"RestartOfTheStoppedDrives", "QuickRestartAfterALoss", "Reset"};
+    constexpr std::array<const char*, 5> kNames{"RestartOfTheStoppedDrives", "QuickRestartAfterALoss", "Reset",
+                                                "ResetWithoutSoftwareReset", "RestartOfAllDrivesWithoutSoftwareReset"};
     return out << kNames.at(static_cast<size_t>(during));
+}
+
+bool without_software_reset(During during) {
+    return during == During::ResetWithoutSoftwareReset || during == During::RestartOfAllDrivesWithoutSoftwareReset;
 }
 
 /// Starts the restart, and returns once the axis shows it and its objects take no other commands.
@@ -370,7 +494,9 @@ void begin_restart(StopRig& rig, During during) {
     const motion::Axis& axis = rig.first();
     switch (during) {
         case During::RestartOfTheStoppedDrives: rig.restart(Restart::StoppedDrives); break;
-        case During::Reset: rig.restart(Restart::Reset); break;
+        case During::Reset:
+        case During::ResetWithoutSoftwareReset: rig.restart(Restart::Reset); break;
+        case During::RestartOfAllDrivesWithoutSoftwareReset: rig.restart(Restart::AllDrives); break;
         case During::QuickRestartAfterALoss:
             rig.restart(Restart::LiveSignLoss);
             ASSERT_TRUE(rig.plant.run_until([&] { return axis->network.initialised == 0; }, 1s));
@@ -383,6 +509,7 @@ void begin_restart(StopRig& rig, During during) {
 }
 
 void prepare(StopRig& rig, During during) {
+    if (without_software_reset(during)) rig.read_boot_states_instead_of_resetting();
     ASSERT_NO_FATAL_FAILURE(rig.boot());
     if (during == During::RestartOfTheStoppedDrives) {
         ASSERT_NO_FATAL_FAILURE(rig.switch_off_the_other_drive());
@@ -420,7 +547,9 @@ TEST_P(PromptStopDuringARestart, ReachesADriveThatRunsOnAsAnOrdinaryHaltDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, PromptStopDuringARestart,
-                         testing::Values(During::RestartOfTheStoppedDrives, During::QuickRestartAfterALoss),
+                         testing::Values(During::RestartOfTheStoppedDrives, During::QuickRestartAfterALoss,
+                                         During::ResetWithoutSoftwareReset,
+                                         During::RestartOfAllDrivesWithoutSoftwareReset),
                          testing::PrintToStringParamName());
 
 class ActionsBesidePromptStopsDuringARestart : public testing::TestWithParam<During> {};
@@ -456,7 +585,8 @@ TEST_P(ActionsBesidePromptStopsDuringARestart, AreRefusedButForTheStopsOfADriveT
 
 INSTANTIATE_TEST_SUITE_P(Each, ActionsBesidePromptStopsDuringARestart,
                          testing::Values(During::RestartOfTheStoppedDrives, During::QuickRestartAfterALoss,
-                                         During::Reset),
+                                         During::Reset, During::ResetWithoutSoftwareReset,
+                                         During::RestartOfAllDrivesWithoutSoftwareReset),
                          testing::PrintToStringParamName());
 
 }  // namespace
