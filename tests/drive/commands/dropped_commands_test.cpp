@@ -22,6 +22,8 @@ constexpr uint16_t kRestart = 512;
 constexpr uint16_t kSetupStart = 260;
 constexpr uint16_t kSetupSave = 341;
 constexpr uint16_t kPhasing = 16527;
+/// The phasing set-up's status, done and error bytes in the axis structure, as the application reads them.
+constexpr size_t kPhasingState = 992;
 constexpr uint16_t kAsynchronousMotor = 16525;
 
 /// A request's done and error bytes.
@@ -174,7 +176,7 @@ TEST(DroppedCommands, ASetupEndsFailedAndRunsAgain) {
         setup.motor_phasing.mode = 34;
         rig.start_and_restart(kPhasing, kSetupStart, when, 1125);
         rig.await_end([&] { return setup.active == 0; });
-        EXPECT_THAT(std::span(rig.bytes() + 992, 4), ElementsAre(0, 0, 0, 1)) << "status, done and error";
+        EXPECT_THAT(std::span(rig.bytes() + kPhasingState, 4), ElementsAre(0, 0, 0, 1)) << "status, done and error";
         EXPECT_EQ(setup.code, krx::NcSetupCode::None);
 
         rig.await_return();
@@ -188,6 +190,30 @@ TEST(DroppedCommands, ASetupEndsFailedAndRunsAgain) {
 /// A set-up run of the drive that is still under way when the drive runs again after a restart: only then does its
 /// state tell that the drive had the start.
 constexpr uint32_t kRunOutlastingARestart = 2'000'000;
+
+/// What the caller of a set-up hears: each rise of its error byte is a failure, its done byte the end.
+EndsHeard listen_to_setup(DroppedRig& rig, const krx::NcSetupState& state) {
+    EndsHeard heard;
+    bool was_failed = false;
+    const EndsHeard done = rig.listen(
+        [&] {
+            heard.failed += state.error != 0 && !was_failed ? 1 : 0;
+            was_failed = state.error != 0;
+            return state.done != 0;
+        },
+        5s);
+    heard.done = done.done;
+    return heard;
+}
+
+/// Once the drive is back and the network is sound, the same set-up runs again and ends done.
+void expect_setup_runs_again(DroppedRig& rig) {
+    rig.await_return();
+    rig.drive().faults.clear();
+    rig.run(kPhasing, kSetupStart);
+    rig.plant.await([&] { return rig.object->setup.active == 0; }, 5s);
+    EXPECT_THAT(std::span(rig.bytes() + kPhasingState, 4), ElementsAre(0, 0, 1, 0)) << "status, done and error";
+}
 
 // A set-up whose start the drive has had runs on; the polls of its state end it by the drive's result, unless a reset
 // makes the drive forget it.
@@ -215,25 +241,12 @@ TEST(DroppedCommands, ASetupThatTheDriveHasTakenEndsOnceByWhatTheDriveDid) {
         rig.restart_at_start(kSetupCommand, Start::Queued, row.restart);
 
         // The set-up's caller counts its error byte as the failure.
-        EndsHeard heard;
-        bool was_failed = false;
-        const EndsHeard done = rig.listen(
-            [&] {
-                heard.failed += state.error != 0 && !was_failed ? 1 : 0;
-                was_failed = state.error != 0;
-                return state.done != 0;
-            },
-            5s);
-        heard.done = done.done;
+        const EndsHeard heard = listen_to_setup(rig, state);
         EXPECT_EQ(heard, row.heard);
         EXPECT_EQ(setup.active, 0);
         EXPECT_THAT(error_records_of(*rig.object), IsEmpty());
 
-        rig.await_return();
-        rig.drive().faults.clear();
-        rig.run(kPhasing, kSetupStart);
-        rig.plant.await([&] { return setup.active == 0; }, 5s);
-        EXPECT_THAT(std::span(rig.bytes() + 992, 4), ElementsAre(0, 0, 1, 0)) << "status, done and error";
+        expect_setup_runs_again(rig);
         EXPECT_THAT(error_records_of(*rig.object), IsEmpty());
     }
 }
@@ -272,25 +285,12 @@ TEST(DroppedCommands, ASetupStartCutOffOnItsWayIsTheDrivesOnlyWhereItShowsTheRun
         rig.plant.await([&] { return faults.dropped_requests() + faults.dropped_answers() != 0; }, 1s);
         rig.restart();
 
-        EndsHeard heard;
-        bool was_failed = false;
-        const EndsHeard done = rig.listen(
-            [&] {
-                heard.failed += state.error != 0 && !was_failed ? 1 : 0;
-                was_failed = state.error != 0;
-                return state.done != 0;
-            },
-            5s);
-        heard.done = done.done;
+        const EndsHeard heard = listen_to_setup(rig, state);
         EXPECT_EQ(heard, row.heard);
         EXPECT_EQ(setup.active, 0);
         EXPECT_THAT(error_records_of(*rig.object), IsEmpty());
 
-        rig.await_return();
-        rig.drive().faults.clear();
-        rig.run(kPhasing, kSetupStart);
-        rig.plant.await([&] { return setup.active == 0; }, 5s);
-        EXPECT_THAT(std::span(rig.bytes() + 992, 4), ElementsAre(0, 0, 1, 0)) << "status, done and error";
+        expect_setup_runs_again(rig);
     }
 }
 
