@@ -56,10 +56,13 @@ void enter_phase(NcObj& object, MovePhase phase) {
     object.command.option = static_cast<uint8_t>(phase);
 }
 
+/// A start that failed leaves the homing commanded: the drive still shows the end of the homing before, which must
+/// not become this one's done.
 void note_homing(NcObj& object, bool started) {
+    if (!started) return;
     if (!object.is_virtual_axis()) {
-        object.work.homing = started ? HomingState::AwaitingEnd : HomingState::Idle;
-    } else if (started) {
+        object.work.homing = HomingState::AwaitingEnd;
+    } else {
         object.axis().move.kind = NcMoveKind::Standstill;
         object.axis().homing.done = 1;
     }
@@ -71,16 +74,11 @@ Progress end_move(NcChannel& channel, NcObj& object, bool started) {
     return Progress::Finished;
 }
 
-/// The halt that took the start away has done all else.
-Progress drop_move(NcObj& object) {
-    if (is_homing(object)) note_homing(object, false);
-    return Progress::Finished;
-}
-
 Progress start_move(NcMod& drive, NcObj& object) {
     NcChannel& channel = drive.channel_of(object);
     const bool sent = object.command.step<uint8_t>() != 0;
-    if (!sent && !channel.motion.move_start.has(object)) return drop_move(object);
+    // The halt that took the start away has done all else; a homing stays commanded, as one that failed.
+    if (!sent && !channel.motion.move_start.has(object)) return Progress::Finished;
 
     const ParameterRequest request = is_homing(object) ? homing_request(object) : movement_request(object);
     const Outcome outcome = transfer_parameter(drive, object, object.command, request);
@@ -94,7 +92,7 @@ Progress cmd_move(NcMod& drive, NcObj& object) {
     const auto phase = [&] { return MovePhase{object.command.option}; };
 
     if (phase() == MovePhase::Prepare) {
-        if (!channel.motion.move_start.has(object)) return drop_move(object);
+        if (!channel.motion.move_start.has(object)) return Progress::Finished;
         const bool with_option = !is_homing(object) && (object.command.parameter & kSubjectWithOption) != 0;
         enter_phase(object, with_option ? MovePhase::WriteOption : MovePhase::InitGroup);
     }

@@ -141,6 +141,58 @@ TEST_F(Motion, AHomingWhoseResultsAResetOfTheDriveCancelsEndsWithAnError) {
     EXPECT_THAT(errors_of(*axis), IsEmpty());
 }
 
+/// A way for the start of a homing to fail, and what gives the drive back afterwards.
+struct HomingFailure {
+    const char* name;
+    void (*fail)(sim::ServoDrive&);
+    void (*recover)(sim::ServoDrive&);
+    bool times_out;  ///< The start's answer never comes; otherwise the drive refuses it.
+};
+
+constexpr uint16_t kHomingStart = 167;
+
+// clang-format off
+const HomingFailure kHomingFailures[] = {
+    {"refused",         [](sim::ServoDrive& drive) { drive.faults.refuse(kHomingStart, 0x8001); }, nullptr, false},
+    {"lost_on_its_way", [](sim::ServoDrive& drive) { drive.faults.drop(kHomingStart); },           nullptr, true},
+    {"sent_cut_off",    [](sim::ServoDrive& drive) { drive.unplug(); }, [](sim::ServoDrive& drive) { drive.plug_in(); },
+     true},
+};
+// clang-format on
+
+void PrintTo(const HomingFailure& failure, std::ostream* out) {
+    *out << failure.name;
+}
+
+class FailedHoming : public Motion, public testing::WithParamInterface<HomingFailure> {};
+
+// The drive still shows the end of the homing before, while the one that failed is over for its caller: the old end
+// must not become the new one's done.
+TEST_P(FailedHoming, IsNotShownDoneByTheOneBefore) {
+    const HomingFailure& failure = GetParam();
+    const motion::Axis axis = boot_axis();
+    prepare(axis);
+    axis.take_errors();
+
+    failure.fail(drive());
+    ASSERT_EQ(axis.home(-7), kOk);
+    ASSERT_TRUE(plant.run_until(
+        [&] { return failure.times_out ? std::ranges::count(errors_of(*axis), 32011) != 0 : axis.error().has_value(); },
+        1s));
+    if (failure.recover) failure.recover(drive());
+    EXPECT_FALSE(plant.run_until([&] { return axis->homing.done != 0; }, 500ms));
+    EXPECT_NE(drive().axis().position(), -7);
+
+    // The next homing is shown done by its own end.
+    plant.await([&] { return axis->network.initialised != 0; }, 30s);
+    drive().faults.clear();
+    axis.take_errors();
+    prepare(axis);
+    EXPECT_EQ(axis->monitor.position, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, FailedHoming, testing::ValuesIn(kHomingFailures), testing::PrintToStringParamName());
+
 TEST_F(Motion, ADriveLostInMidCommandLeavesAnErrorAndAUsableAxis) {
     const motion::Axis axis = boot_axis();
     prepare(axis);

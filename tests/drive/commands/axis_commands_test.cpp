@@ -128,13 +128,15 @@ TEST(Movements, AFailedStartLeavesTheAxisAsItWas) {
         uint16_t subject;
         uint16_t refused;
         std::vector<uint16_t> sent;
+        /// A homing clears it at its start, and the drive's end of the homing before does not set it again.
+        uint8_t homing_done = 1;
     };
     ReadyAxis rig;
     for (const Case& row : std::vector<Case>{
              {8323, 416, {416}},
              {8323, 162, {416, 161, 162}},
              {131, 168, {161, 162, 163, 164, 165, 166, 168}},
-             {106, 154, {153, 154}},
+             {106, 154, {153, 154}, 0},
          }) {
         SCOPED_TRACE(row.refused);
         rig.drive().clear_requests();
@@ -144,7 +146,7 @@ TEST(Movements, AFailedStartLeavesTheAxisAsItWas) {
         EXPECT_THAT(rig.object.take_errors(),
                     ElementsAre(krx::err_rec{krx::DrvParId{row.refused}, krx::NcErrorNumber{77}, 5}));
         EXPECT_TRUE(rig.object.standing());
-        EXPECT_EQ(rig.object->homing.done, 1);
+        EXPECT_EQ(rig.object->homing.done, row.homing_done);
     }
 }
 
