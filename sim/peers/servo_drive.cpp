@@ -100,7 +100,7 @@ void ServoDrive::enter(State state) {
 }
 
 void ServoDrive::note_answer(const PendingAnswer& answer) {
-    if (const uint32_t cycles = cycle_count_ - answer.served_cycle; cycles > kLateAnswer)
+    if (const uint32_t cycles = cycle_count_ - answer.asked_cycle; cycles > kLateAnswer)
         late_answers_.push_back(cycles);
 }
 
@@ -109,7 +109,7 @@ uint64_t ServoDrive::answers_later_than(uint32_t cycles) const {
     auto count = static_cast<uint64_t>(std::ranges::count_if(late_answers_, late));
     for (const auto& port : ports_) {
         count += static_cast<uint64_t>(std::ranges::count_if(
-            port->answers, [&](const PendingAnswer& answer) { return late(cycle_count_ - answer.served_cycle); }));
+            port->answers, [&](const PendingAnswer& answer) { return late(cycle_count_ - answer.asked_cycle); }));
     }
     return count;
 }
@@ -190,6 +190,8 @@ void ServoDrive::cycle(CycleTime time, const Bus& bus) {
     in_step_us_ = cyclic() ? in_step_us_ + time.cycle_us : 0;
     uint8_t index = 0;
     for (auto& port : ports_) {
+        const uint8_t on_wire = port->command[cyclic::kCounter];
+        if (std::exchange(port->counter_on_wire, on_wire) != on_wire) port->on_wire_since = cycle_count_;
         if (cyclic()) {
             exchange(*port, index++, time, bus);
         } else if (state_ == State::System) {
@@ -240,7 +242,7 @@ void ServoDrive::receive_cyclic(Port& port, uint8_t index) {
     if (fault.corruption) fault.corruption(reply);
     reply.resize(frame::kTelegramSize);
     port.answers.push_back(
-        {cycle_count_ + design.cyclic_answer_cycles + fault.delay_cycles, std::move(reply), 0, cycle_count_});
+        {cycle_count_ + design.cyclic_answer_cycles + fault.delay_cycles, std::move(reply), 0, port.on_wire_since});
 }
 
 Answer ServoDrive::serve(const Request& request) {

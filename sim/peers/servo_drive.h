@@ -33,8 +33,9 @@ public:
     DriveChannel& channel(size_t index = 0) { return ports_.at(index)->channel; }
     Axis& axis(size_t index = 0) { return channel(index).axis; }
     ParameterStore& parameters(size_t index = 0) { return channel(index).parameters; }
-    /// How many cyclic answers have come, or are still to come, more than these cycles after the drive served their
-    /// requests, held back by a telegram fault or behind one: a controller that waits less has taken them as lost.
+    /// How many cyclic answers have come, or are still to come, more than these cycles after their requests first
+    /// stood in the frames: held back by a telegram fault or behind one, or by a cable that was out when the request
+    /// was sent. A controller that waits less has taken them as lost.
     uint64_t answers_later_than(uint32_t cycles) const;
 
     /// The system keeps running. If it has a live-sign time, it switches its controllers off.
@@ -85,7 +86,7 @@ private:
         uint32_t due_cycle;
         wire::Bytes telegram;
         uint8_t channel = 0;
-        uint32_t served_cycle = 0;  ///< Of a cyclic answer.
+        uint32_t asked_cycle = 0;  ///< Of a cyclic answer: when its request first stood in the frames.
     };
 
     /// A cyclic answer leaves the drive's queue now; a late one is remembered.
@@ -97,6 +98,9 @@ private:
         std::array<uint8_t, wire::frame::kCommandSize> command{};
         std::array<uint8_t, wire::frame::kReportSize> report{};
         std::optional<uint8_t> counter;  ///< Of the last cyclic request; none before the first frame.
+        /// The counter that the frames carry and since when, also while the drive cannot take them.
+        std::optional<uint8_t> counter_on_wire;
+        uint32_t on_wire_since = 0;
         std::deque<PendingAnswer> answers;
     };
 
@@ -119,7 +123,7 @@ private:
     uint64_t in_step_us_ = 0;  ///< For how long frames have come without a break.
 
     std::deque<PendingAnswer> answers_;
-    /// The cycles from serving to sending of the cyclic answers that came late, or were dropped waiting.
+    /// The cycles from asking to sending of the cyclic answers that came late, or were dropped waiting.
     std::vector<uint32_t> late_answers_;
     wire::Bytes last_request_;  ///< A repeated telegram gets its answer again, and is not served twice.
     wire::Answer last_answer_;

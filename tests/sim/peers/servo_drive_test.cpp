@@ -124,6 +124,29 @@ TEST_F(ServoDriveTest, DoesNotServeTheCyclicRequestThatItFindsAfterARestart) {
     EXPECT_THAT(drive.report(0).first(12), ElementsAre(0x1C, 0x04, 16, 0, 0, 0, 0, 0, 0, 0, 0, 8));
 }
 
+// A controller counts its wait for an answer from the frame that first carried the request, also where the drive was
+// unplugged then and takes the request only once it is back.
+TEST_F(ServoDriveTest, CountsAnAnswerLateFromTheFrameThatFirstCarriedItsRequest) {
+    drive.start_system();
+    const auto ask = [&](uint8_t counter) {
+        std::ranges::copy(Bytes{0x1C, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, counter}, drive.command(0).begin());
+    };
+    ask(7);
+    run(2);
+    ask(8);
+    run(10);
+    EXPECT_EQ(drive.answers_later_than(4), 0U);
+
+    drive.unplug();
+    ask(9);
+    run(10);
+    drive.plug_in();
+    run(3);
+    EXPECT_EQ(drive.report(0)[11], 9);
+    EXPECT_EQ(drive.answers_later_than(10), 1U);
+    EXPECT_EQ(drive.answers_later_than(13), 0U);
+}
+
 TEST_F(ServoDriveTest, TravelsOnARampAndStopsForAHaltOrAnError) {
     make_ready_to_move();
     write_all({{163, pack(10'000)}, {164, pack(10'000)}, {168, pack(600)}});

@@ -495,8 +495,8 @@ private:
         return !work.drive_out_of_reach && cut_offs_[work.node - 1] == work.cut_offs;
     }
     /// An answer that comes later than the manager waits for it is lost to the manager, though the drive has done
-    /// what it was asked. The manager counts its wait from the frame before the one in which the drive serves the
-    /// request.
+    /// what it was asked. The manager counts its wait from the frame before the first that carried the request, which
+    /// the drive serves at once unless it was unplugged then.
     uint64_t telegrams_lost(uint8_t node) {
         const sim::TelegramFaults& faults = drive(node).faults;
         return faults.dropped_requests() + faults.dropped_answers() +
