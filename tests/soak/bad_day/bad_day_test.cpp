@@ -121,7 +121,7 @@ constexpr uint16_t kQuickRestart = 512;
 constexpr uint16_t kFullRestart = 832;
 constexpr std::array<uint16_t, 2> kRestarts{kQuickRestart, kFullRestart};
 
-/// How long a drive that the day switches off for a restart of the stopped drives stays off.
+/// How long a drive that the day switches off for a restart of the stopped drives stays off once that has begun.
 constexpr uint32_t kLongestOffMs = 1000;
 
 /// A simulated drive homes in 20 ms; this is fifty times as long.
@@ -157,6 +157,10 @@ class Day {
 public:
     Day(uint32_t seed, Plan plan) : plan_(plan), random_(seed), rig_(config_of(seed)), jobs_(rig_.plant) {
         jobs_.look_at_ends_every(kJobsPoll);
+        for (uint8_t node = 1; node <= kDrives; ++node) {
+            plug_ins_.emplace_back([this, node] { plug_in(node); });
+            power_ons_.emplace_back([this, node] { drive(node).power_on(); });
+        }
         // Also while the day waits for one job: the errors of many refused requests would fill an object's queue,
         // and those of the next job be lost there.
         jobs_.at_each_look([this] { acknowledge_all(); });
@@ -460,6 +464,8 @@ private:
     /// Switches the drive off for a moment, and in that moment restarts the stopped drives while another drive, which
     /// keeps running, is halted in its movement.
     void restart_stopped_drives(uint8_t node);
+    /// Moves the axis, and in one cycle halts it and restarts the stopped drives.
+    void halt_and_restart_stopped_drives(uint8_t node);
     /// Has the axis initialised, switched on and homed where its caller has not seen it so; false when that fails.
     bool get_ready_to_move(uint8_t node);
     /// Cuts the drive off, while it records, works through a sequence or sets up, for less time than the manager
@@ -502,10 +508,10 @@ private:
         return faults.dropped_requests() + faults.dropped_answers() +
                drive(node).answers_later_than(drive_record(node).timing.cyclic_timeout - 1U);
     }
-    void switch_drive_off(uint8_t node, sim::Duration for_how_long);
 
-    void plug_in_those_due();
-    void power_on_those_due();
+    /// The timers that bring a drive back.
+    sim::Timer& plug_in_timer(uint8_t node) { return plug_ins_.at(node - 1); }
+    sim::Timer& power_on_timer(uint8_t node) { return power_ons_.at(node - 1); }
     /// Calls `note` for each thing that is still claimed or not back, with a drive's node or 0 for the manager.
     using Note = std::function<void(uint8_t node, std::string_view what, int detail)>;
     void find_claims(const Note& note);
@@ -539,8 +545,10 @@ private:
     std::vector<motion::DriveModule> modules_;
     std::optional<motion::Trace> trace_;
     std::optional<motion::ManagerObject> manager_object_;
-    std::array<std::optional<sim::Duration>, kDrives> plug_in_at_{};
-    std::array<std::optional<sim::Duration>, kDrives> power_on_at_{};
+    // A drive that the day cuts off or switches off for a while comes back at the moment that the day chose, as a
+    // cable or a switch would, also while the day waits for something that the drive's absence holds up.
+    std::deque<sim::Timer> plug_ins_;
+    std::deque<sim::Timer> power_ons_;
     std::array<uint64_t, kDrives> disturbances_{};
     std::array<uint64_t, kDrives> cut_offs_{};
     /// A halt taken while its drive was cut off with its system running, to be watched once the drive is back.
@@ -849,7 +857,7 @@ void Day::delay_telegrams(uint8_t node) {
 void Day::unplug(uint8_t node) {
     drive(node).unplug();
     cut_off_drive(node);
-    plug_in_at_[node - 1] = rig_.plant.now() + std::chrono::milliseconds(between(1, 1500));
+    plug_in_timer(node).start_after(std::chrono::milliseconds(between(1, 1500)));
 }
 
 void Day::lose_for_good(uint8_t node) {
@@ -858,20 +866,10 @@ void Day::lose_for_good(uint8_t node) {
     } else {
         drive(node).unplug();
     }
-    plug_in_at_[node - 1].reset();
-    power_on_at_[node - 1].reset();
+    plug_in_timer(node).stop();
+    power_on_timer(node).stop();
     cut_off_drive(node);
     lost_ = node;
-}
-
-void Day::plug_in_those_due() {
-    for (uint8_t node = 1; node <= plan_.drives; ++node) {
-        std::optional<sim::Duration>& due = plug_in_at_[node - 1];
-        if (due && *due <= rig_.plant.now() && !lost(node)) {
-            plug_in(node);
-            due.reset();
-        }
-    }
 }
 
 void Day::disturb() {
@@ -897,8 +895,6 @@ void Day::disturb() {
         }
         soak::tally(std::string(chosen->name));
         (void)jobs_.run_for(std::chrono::milliseconds(between(1, 120)));
-        plug_in_those_due();
-        power_on_those_due();
     }
 }
 
@@ -1034,22 +1030,6 @@ void Day::plug_in(uint8_t node) {
     });
 }
 
-void Day::switch_drive_off(uint8_t node, sim::Duration for_how_long) {
-    drive(node).power_off();
-    cut_off_drive(node);
-    power_on_at_[node - 1] = rig_.plant.now() + for_how_long;
-}
-
-void Day::power_on_those_due() {
-    for (uint8_t node = 1; node <= plan_.drives; ++node) {
-        std::optional<sim::Duration>& due = power_on_at_[node - 1];
-        if (due && *due <= rig_.plant.now() && !lost(node)) {
-            drive(node).power_on();
-            due.reset();
-        }
-    }
-}
-
 void Day::restart_amid_work(uint8_t node) {
     static constexpr std::array<std::string_view, 3> kWork{"home", "set up", "move"};
     if (begin_work(kind(kWork.at(between(0, kWork.size() - 1))), node) == nullptr) return;
@@ -1082,16 +1062,25 @@ void Day::restart_stopped_drives(uint8_t node) {
     uint8_t other = any_present_node();
     while (other == node) other = any_present_node();
     if (!get_ready_to_move(other)) return;
-    switch_drive_off(node, std::chrono::milliseconds(between(1, kLongestOffMs)));
+    const sim::Duration off = std::chrono::milliseconds(between(1, kLongestOffMs));
+    drive(node).power_off();
+    power_on_timer(node).stop();
+    cut_off_drive(node);
+    halt_and_restart_stopped_drives(other);
+    // The drive stays off until a moment after the restart, which finds it off.
+    power_on_timer(node).start_after(off);
+}
+
+void Day::halt_and_restart_stopped_drives(uint8_t node) {
     // Far enough that the axis still moves when it is halted.
-    const int32_t from = axis(other)->monitor.position;
+    const int32_t from = axis(node)->monitor.position;
     const int32_t target = from + (from > 0 ? -1 : 1) * static_cast<int32_t>(between(1500, 2000));
-    if (begin_work(kind("move"), other, target) == nullptr) return;
+    if (begin_work(kind("move"), node, target) == nullptr) return;
     // The movement is under way, or its start is still on the channel.
     (void)jobs_.run_for(std::chrono::microseconds(between(0, 50'000)));
     // In one cycle, as a motion library would in one call of its cyclic hook.
-    const bool halted = begin_work(kind("halt"), other) != nullptr;
-    const bool restarted = begin_work(kind("restart network"), other, kQuickRestart) != nullptr;
+    const bool halted = begin_work(kind("halt"), node) != nullptr;
+    const bool restarted = begin_work(kind("restart network"), node, kQuickRestart) != nullptr;
     if (halted && restarted) soak::tally("halts while the stopped drives restart");
 }
 
@@ -1133,7 +1122,7 @@ void Day::lose_briefly(uint8_t node) {
     const auto longest = static_cast<uint32_t>(soak::limits::short_loss(drive_record(node)) / 1us);
     drive(node).unplug();
     cut_off_drive(node);
-    plug_in_at_[node - 1] = rig_.plant.now() + std::chrono::microseconds(between(1, longest));
+    plug_in_timer(node).start_after(std::chrono::microseconds(between(1, longest)));
     soak::tally("short losses amid work");
 }
 
@@ -1143,8 +1132,8 @@ void Day::end_the_faults() {
         drive(node).faults.clear();
         plug_in(node);
         drive(node).power_on();
-        plug_in_at_[node - 1].reset();
-        power_on_at_[node - 1].reset();
+        plug_in_timer(node).stop();
+        power_on_timer(node).stop();
     }
     // Answers that were held back still arrive, and movements that were under way come to their end.
     (void)jobs_.run_for(kSettlingTime);
