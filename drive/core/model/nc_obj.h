@@ -140,8 +140,9 @@ struct AxisWork {
     /// The same for a switch of the controller. The drive's status ends it: the switch shown is its end, and a drive
     /// that runs again without showing it never got it. A single byte, where the record has room for it.
     UnconfirmedSwitch switch_unconfirmed = UnconfirmedSwitch::None;
-    /// A movement that failed when the manager gave its drive up. Should the drive come back and reach its target
-    /// after all, the axis does not show it in position: its caller has heard its end. The next start clears it.
+    /// A movement that failed at its start, or when the manager gave its drive up. The axis does not show the drive
+    /// in position then, where the movement before left it or where it reaches the target after all: the caller has
+    /// heard its end. The next start clears it.
     bool move_forgotten = false;
     /// The drive's status as last seen before a restart closed its channel. A homed or in-position bit that was set
     /// then may belong to the homing or movement before the one that the restart cut off.

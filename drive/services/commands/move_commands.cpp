@@ -138,7 +138,11 @@ Progress hprio_cmd_move_stop(NcMod& drive, NcObj& object) {
 
 void end_move_start(NcChannel& channel, NcObj& object, bool started) {
     if (!channel.motion.stop.has(object)) {
-        if (!started) object.axis().move = object.work.saved_move;
+        if (!started) {
+            // The drive stands where the movement before took it, and must not show this one in position.
+            if (object.axis().move.kind == NcMoveKind::BasisMove) object.work.move_forgotten = true;
+            object.axis().move = object.work.saved_move;
+        }
         channel.motion.move_end.set(object);
     }
     channel.motion.move_start.clear(object);

@@ -1,4 +1,6 @@
 // An axis from its global init to the end of a movement, as a motion library drives it.
+#include <functional>
+
 #include "tests/drive/actions/action_rig.h"
 
 namespace test {
@@ -141,57 +143,82 @@ TEST_F(Motion, AHomingWhoseResultsAResetOfTheDriveCancelsEndsWithAnError) {
     EXPECT_THAT(errors_of(*axis), IsEmpty());
 }
 
-/// A way for the start of a homing to fail, and what gives the drive back afterwards.
-struct HomingFailure {
+/// A way for the start of a homing or a movement to fail, given the parameter that starts it, and what gives the drive
+/// back afterwards.
+struct StartFailure {
     const char* name;
-    void (*fail)(sim::ServoDrive&);
+    void (*fail)(sim::ServoDrive&, uint16_t start);
     void (*recover)(sim::ServoDrive&);
     bool times_out;  ///< The start's answer never comes; otherwise the drive refuses it.
 };
 
 constexpr uint16_t kHomingStart = 167;
+constexpr uint16_t kMoveStart = 168;
 
 // clang-format off
-const HomingFailure kHomingFailures[] = {
-    {"refused",         [](sim::ServoDrive& drive) { drive.faults.refuse(kHomingStart, 0x8001); }, nullptr, false},
-    {"lost_on_its_way", [](sim::ServoDrive& drive) { drive.faults.drop(kHomingStart); },           nullptr, true},
-    {"sent_cut_off",    [](sim::ServoDrive& drive) { drive.unplug(); }, [](sim::ServoDrive& drive) { drive.plug_in(); },
-     true},
+const StartFailure kStartFailures[] = {
+    {"refused",         [](sim::ServoDrive& drive, uint16_t start) { drive.faults.refuse(start, 0x8001); }, nullptr, false},
+    {"lost_on_its_way", [](sim::ServoDrive& drive, uint16_t start) { drive.faults.drop(start); },           nullptr, true},
+    {"sent_cut_off",    [](sim::ServoDrive& drive, uint16_t) { drive.unplug(); },
+     [](sim::ServoDrive& drive) { drive.plug_in(); }, true},
 };
 // clang-format on
 
-void PrintTo(const HomingFailure& failure, std::ostream* out) {
+void PrintTo(const StartFailure& failure, std::ostream* out) {
     *out << failure.name;
 }
 
-class FailedHoming : public Motion, public testing::WithParamInterface<HomingFailure> {};
+class FailedStart : public Motion, public testing::WithParamInterface<StartFailure> {
+protected:
+    /// Fails the next start, which `start` makes, and sees it end with its error.
+    void fail_start(const motion::Axis& axis, uint16_t parameter, const std::function<krx::NcIfResult()>& start) {
+        const StartFailure& failure = GetParam();
+        axis.take_errors();
+        failure.fail(drive(), parameter);
+        ASSERT_EQ(start(), kOk);
+        const auto ended = [&] {
+            return failure.times_out ? std::ranges::count(errors_of(*axis), 32011) != 0 : axis.error().has_value();
+        };
+        ASSERT_TRUE(plant.run_until(ended, 1s));
+        if (failure.recover) failure.recover(drive());
+    }
 
-// The drive still shows the end of the homing before, while the one that failed is over for its caller: the old end
-// must not become the new one's done.
-TEST_P(FailedHoming, IsNotShownDoneByTheOneBefore) {
-    const HomingFailure& failure = GetParam();
+    /// Once the drive is back, the next homing and movement are shown done by their own ends.
+    void expect_next_starts_done(const motion::Axis& axis) {
+        plant.await([&] { return axis->network.initialised != 0; }, 30s);
+        drive().faults.clear();
+        axis.take_errors();
+        prepare(axis);
+        ASSERT_EQ(axis.move(300, 5000), kOk);
+        EXPECT_TRUE(plant.run_until([&] { return axis->basis_move.in_position != 0; }, 1s));
+        EXPECT_EQ(axis->monitor.position, 300);
+    }
+};
+
+// The drive still shows the end of the homing or the movement before, while the one that failed is over for its
+// caller: the old end must not become the new one's done.
+TEST_P(FailedStart, OfAHomingIsNotShownDoneByTheOneBefore) {
     const motion::Axis axis = boot_axis();
     prepare(axis);
-    axis.take_errors();
-
-    failure.fail(drive());
-    ASSERT_EQ(axis.home(-7), kOk);
-    ASSERT_TRUE(plant.run_until(
-        [&] { return failure.times_out ? std::ranges::count(errors_of(*axis), 32011) != 0 : axis.error().has_value(); },
-        1s));
-    if (failure.recover) failure.recover(drive());
+    fail_start(axis, kHomingStart, [&] { return axis.home(-7); });
     EXPECT_FALSE(plant.run_until([&] { return axis->homing.done != 0; }, 500ms));
     EXPECT_NE(drive().axis().position(), -7);
-
-    // The next homing is shown done by its own end.
-    plant.await([&] { return axis->network.initialised != 0; }, 30s);
-    drive().faults.clear();
-    axis.take_errors();
-    prepare(axis);
-    EXPECT_EQ(axis->monitor.position, 100);
+    expect_next_starts_done(axis);
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, FailedHoming, testing::ValuesIn(kHomingFailures), testing::PrintToStringParamName());
+TEST_P(FailedStart, OfAMovementIsNotShownInPositionByTheOneBefore) {
+    const motion::Axis axis = boot_axis();
+    prepare(axis);
+    ASSERT_EQ(axis.move(600, 5000), kOk);
+    plant.await([&] { return axis->basis_move.in_position != 0; }, 1s);
+    finish(axis);
+    fail_start(axis, kMoveStart, [&] { return axis.move(900, 5000); });
+    EXPECT_FALSE(plant.run_until([&] { return axis->basis_move.in_position != 0; }, 500ms));
+    EXPECT_EQ(drive().axis().position(), 600);
+    expect_next_starts_done(axis);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, FailedStart, testing::ValuesIn(kStartFailures), testing::PrintToStringParamName());
 
 TEST_F(Motion, ADriveLostInMidCommandLeavesAnErrorAndAUsableAxis) {
     const motion::Axis axis = boot_axis();
