@@ -141,9 +141,11 @@ void confirm_switch(NcObj& axis, DriveStatus status, bool drive_runs) {
     if (!shown) fail_unconfirmed_start(axis);
 }
 
+/// A movement that the drive never got is not shown in position where the movement before left the axis.
 void confirm_movement(NcObj& object, DriveStatus status, const ObjectStatusBits& bits) {
     object.work.move_unconfirmed = false;
     if (!status.any(bits.moving | bits.stopping) && !newly_set(object, status, bits.in_position)) {
+        object.work.move_forgotten = true;
         fail_unconfirmed_start(object);
     }
 }
@@ -157,7 +159,10 @@ void follow_movement(NcObj& object, MotionBits& motion, DriveStatus status, cons
         return;
     }
     NcAxisStruct& axis = object.axis();
-    axis.basis_move.in_position = status.any(bits.in_position) && !object.work.move_forgotten;
+    // Until the drive shows whether it got a start that a restart cut off, its in-position bit may be the end of the
+    // movement before.
+    const bool withheld = object.work.move_forgotten || object.work.move_unconfirmed;
+    axis.basis_move.in_position = status.any(bits.in_position) && !withheld;
     if (status.any(bits.stopping)) {
         axis.move = {NcMoveKind::Stop, kMoveDetailDriveStop};
     } else if (!status.any(bits.moving)) {

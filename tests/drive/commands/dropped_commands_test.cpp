@@ -437,8 +437,8 @@ TEST(DroppedCommands, AMovementEndsOnceByWhatTheDriveDid) {
         {"served, restart of the stopped drives", Start::AnsweredLate, Restart::StoppedDrives, {.done = 1}},
         {"served, reset", Start::AnsweredLate, Restart::Reset, {.failed = 1}},
         {"lost", Start::Lost, Restart::Quick, {.failed = 1}},
-        // The error, then the axis shows itself in position at its old target again, as after any failed start.
-        {"lost, in position before", Start::Lost, Restart::Quick, {.done = 1, .failed = 1}, true},
+        // The drive stands in position at the old target, which is not this movement's end.
+        {"lost, in position before", Start::Lost, Restart::Quick, {.failed = 1}, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
