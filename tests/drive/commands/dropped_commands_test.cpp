@@ -374,6 +374,7 @@ TEST(DroppedCommands, AMovementEndsWithAnErrorAndMovesAgain) {
 }
 
 constexpr uint16_t kHomingStart = 167;
+constexpr uint16_t kVirtualHomingStart = 577;
 constexpr uint16_t kMoveStart = 168;
 
 // A start that the drive has served stays in its hands through a restart that keeps it running, and ends by what the
@@ -386,6 +387,7 @@ TEST(DroppedCommands, AHomingEndsOnceByWhatTheDriveDid) {
         Restart restart;
         bool homed_before;
         EndsHeard heard;
+        bool is_virtual = false;
     } rows[] = {
         {"served, quick restart", Start::AnsweredLate, Restart::Quick, true, {.done = 1}},
         {"served, restart of the stopped drives", Start::AnsweredLate, Restart::StoppedDrives, true, {.done = 1}},
@@ -393,10 +395,12 @@ TEST(DroppedCommands, AHomingEndsOnceByWhatTheDriveDid) {
         {"queued", Start::Queued, Restart::Quick, true, {.failed = 1}},
         {"lost", Start::Lost, Restart::Quick, false, {.failed = 1}},
         {"lost, homed before", Start::Lost, Restart::Quick, true, {.failed = 1}},
+        // A virtual axis shows no homing: the drive's answer alone would have told of its end.
+        {"virtual axis, served, quick restart", Start::AnsweredLate, Restart::Quick, true, {.failed = 1}, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        DroppedRig rig;
+        DroppedRig rig(false, row.is_virtual);
         const motion::Axis& axis = rig.object;
         if (row.homed_before) {
             rig.prepare_to_move();
@@ -407,10 +411,12 @@ TEST(DroppedCommands, AHomingEndsOnceByWhatTheDriveDid) {
         axis.take_errors();
 
         ASSERT_EQ(axis.home(-7), NcIfResult::Ok);
-        rig.restart_at_start(kHomingStart, row.start, row.restart);
+        rig.restart_at_start(row.is_virtual ? kVirtualHomingStart : kHomingStart, row.start, row.restart);
         const EndsHeard heard = rig.listen([&] { return axis->homing.done != 0; }, 5s);
         EXPECT_EQ(heard, row.heard);
-        EXPECT_EQ(axis->monitor.position == -7, row.heard.done != 0);
+        if (!row.is_virtual) {
+            EXPECT_EQ(axis->monitor.position == -7, row.heard.done != 0);
+        }
         if (row.heard.failed != 0) {
             EXPECT_THAT(error_records_of(*axis), ElementsAre(ErrorRecord{kNoAnswerToAWrite}));
         }
