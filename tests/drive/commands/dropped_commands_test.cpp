@@ -594,7 +594,7 @@ constexpr uint16_t kInitAndSwitchOn = 770;
 constexpr uint16_t kNoAnswerToARead = 32204;
 
 TEST_P(DroppedSwitch, EndsOnceByWhatTheDriveShows) {
-    enum class Sent { Shown, AnsweredLate, Lost };
+    enum class Sent { Shown, AnsweredLate, Lost, QueuedWhileShown };
     const struct {
         const char* what;
         Sent sent;
@@ -604,6 +604,8 @@ TEST_P(DroppedSwitch, EndsOnceByWhatTheDriveShows) {
         bool unplugged = false;  ///< Until the restart has given the drive up.
     } rows[] = {
         {"shown", Sent::Shown, Restart::Quick, {}, {}},  // The caller has seen the end before the restart.
+        // Asked for what the status already shows, and still queued: the caller sees its end.
+        {"queued while shown", Sent::QueuedWhileShown, Restart::Quick, {}, {}},
         {"served, quick restart", Sent::AnsweredLate, Restart::Quick, {.done = 1}, {}},
         {"served, restart of the stopped drives", Sent::AnsweredLate, Restart::StoppedDrives, {.done = 1}, {}},
         {"lost, quick restart", Sent::Lost, Restart::Quick, {.failed = 1}, {kNoAnswerToAWrite}},
@@ -621,13 +623,15 @@ TEST_P(DroppedSwitch, EndsOnceByWhatTheDriveShows) {
     for (const auto& row : rows) {
         // A reset switches the controller off by itself.
         if (!on && row.restart == Restart::Reset) continue;
+        // The group's init, with which the switch begins, shows in no status.
+        if (action == kInitAndSwitchOn && row.sent == Sent::QueuedWhileShown) continue;
         SCOPED_TRACE(row.what);
         DroppedRig rig(true);
         const krx::InitReport& report = rig.object->header.object->work.init_report;
         const krx::NcObj& record = *rig.object->header.object;
         const auto switched = [&] { return (rig.object->controller.on != 0) == on; };
         rig.run(4, 512);
-        if (!on) rig.run(105, kSwitchOn);
+        if (on == (row.sent == Sent::QueuedWhileShown)) rig.run(105, kSwitchOn);
         rig.object.take_errors();
         rig.drive().clear_requests();
         if (row.sent == Sent::Lost) {
@@ -639,6 +643,7 @@ TEST_P(DroppedSwitch, EndsOnceByWhatTheDriveShows) {
         ASSERT_EQ(rig.start(105, action), NcIfResult::Ok);
         switch (row.sent) {
             case Sent::Shown: rig.await_end(switched); break;
+            case Sent::QueuedWhileShown: break;
             case Sent::AnsweredLate: rig.await_request(kControllerCommand); break;
             case Sent::Lost: {
                 // The drive logs no request that it lost: the step that awaits the switch's answer tells.
