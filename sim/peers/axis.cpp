@@ -62,7 +62,6 @@ constexpr uint16_t kEmergencyStop = 524;
 constexpr uint32_t kControllerOnBit = 1U << 8;
 constexpr uint32_t kHomedBit = 1U << 9;
 constexpr uint32_t kControllerReadyBit = 1U << 19;
-constexpr uint32_t kHomingUs = 20'000;
 
 constexpr uint16_t kFirstWarning = 32768;
 constexpr double kFullOverride = 10'000;
@@ -120,7 +119,7 @@ Answer Axis::start_homing(int32_t home) {
     }
     homed_ = false;
     target_ = home;
-    homing_left_us_ = kHomingUs;
+    homing_left_us_ = homing_us;
     motion_ = Motion::Homing;
     return done();
 }

@@ -22,6 +22,9 @@ public:
     bool homed() const { return homed_; }
     bool moving() const { return motion_ != Motion::None; }
 
+    /// How long a homing takes, from its start to the homed bit.
+    uint32_t homing_us = 20'000;
+
     /// Queues an error for the controller to read out. Numbers from 32768 are warnings; all others stop the axis.
     void raise_error(uint16_t number, uint32_t info = 0);
 

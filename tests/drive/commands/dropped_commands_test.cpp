@@ -374,6 +374,7 @@ TEST(DroppedCommands, AMovementEndsWithAnErrorAndMovesAgain) {
 }
 
 constexpr uint16_t kHomingStart = 167;
+constexpr uint16_t kVirtualHomingStart = 577;
 constexpr uint16_t kMoveStart = 168;
 
 // A start that the drive has served stays in its hands through a restart that keeps it running, and ends by what the
@@ -386,6 +387,7 @@ TEST(DroppedCommands, AHomingEndsOnceByWhatTheDriveDid) {
         Restart restart;
         bool homed_before;
         EndsHeard heard;
+        bool is_virtual = false;
     } rows[] = {
         {"served, quick restart", Start::AnsweredLate, Restart::Quick, true, {.done = 1}},
         {"served, restart of the stopped drives", Start::AnsweredLate, Restart::StoppedDrives, true, {.done = 1}},
@@ -393,10 +395,12 @@ TEST(DroppedCommands, AHomingEndsOnceByWhatTheDriveDid) {
         {"queued", Start::Queued, Restart::Quick, true, {.failed = 1}},
         {"lost", Start::Lost, Restart::Quick, false, {.failed = 1}},
         {"lost, homed before", Start::Lost, Restart::Quick, true, {.failed = 1}},
+        // A virtual axis shows no homing: the drive's answer alone would have told of its end.
+        {"virtual axis, served, quick restart", Start::AnsweredLate, Restart::Quick, true, {.failed = 1}, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        DroppedRig rig;
+        DroppedRig rig(false, row.is_virtual);
         const motion::Axis& axis = rig.object;
         if (row.homed_before) {
             rig.prepare_to_move();
@@ -407,10 +411,12 @@ TEST(DroppedCommands, AHomingEndsOnceByWhatTheDriveDid) {
         axis.take_errors();
 
         ASSERT_EQ(axis.home(-7), NcIfResult::Ok);
-        rig.restart_at_start(kHomingStart, row.start, row.restart);
+        rig.restart_at_start(row.is_virtual ? kVirtualHomingStart : kHomingStart, row.start, row.restart);
         const EndsHeard heard = rig.listen([&] { return axis->homing.done != 0; }, 5s);
         EXPECT_EQ(heard, row.heard);
-        EXPECT_EQ(axis->monitor.position == -7, row.heard.done != 0);
+        if (!row.is_virtual) {
+            EXPECT_EQ(axis->monitor.position == -7, row.heard.done != 0);
+        }
         if (row.heard.failed != 0) {
             EXPECT_THAT(error_records_of(*axis), ElementsAre(ErrorRecord{kNoAnswerToAWrite}));
         }
@@ -588,7 +594,7 @@ constexpr uint16_t kInitAndSwitchOn = 770;
 constexpr uint16_t kNoAnswerToARead = 32204;
 
 TEST_P(DroppedSwitch, EndsOnceByWhatTheDriveShows) {
-    enum class Sent { Shown, AnsweredLate, Lost };
+    enum class Sent { Shown, AnsweredLate, Lost, QueuedWhileShown };
     const struct {
         const char* what;
         Sent sent;
@@ -598,6 +604,8 @@ TEST_P(DroppedSwitch, EndsOnceByWhatTheDriveShows) {
         bool unplugged = false;  ///< Until the restart has given the drive up.
     } rows[] = {
         {"shown", Sent::Shown, Restart::Quick, {}, {}},  // The caller has seen the end before the restart.
+        // Asked for what the status already shows, and still queued: the caller sees its end.
+        {"queued while shown", Sent::QueuedWhileShown, Restart::Quick, {}, {}},
         {"served, quick restart", Sent::AnsweredLate, Restart::Quick, {.done = 1}, {}},
         {"served, restart of the stopped drives", Sent::AnsweredLate, Restart::StoppedDrives, {.done = 1}, {}},
         {"lost, quick restart", Sent::Lost, Restart::Quick, {.failed = 1}, {kNoAnswerToAWrite}},
@@ -615,13 +623,15 @@ TEST_P(DroppedSwitch, EndsOnceByWhatTheDriveShows) {
     for (const auto& row : rows) {
         // A reset switches the controller off by itself.
         if (!on && row.restart == Restart::Reset) continue;
+        // The group's init, with which the switch begins, shows in no status.
+        if (action == kInitAndSwitchOn && row.sent == Sent::QueuedWhileShown) continue;
         SCOPED_TRACE(row.what);
         DroppedRig rig(true);
         const krx::InitReport& report = rig.object->header.object->work.init_report;
         const krx::NcObj& record = *rig.object->header.object;
         const auto switched = [&] { return (rig.object->controller.on != 0) == on; };
         rig.run(4, 512);
-        if (!on) rig.run(105, kSwitchOn);
+        if (on == (row.sent == Sent::QueuedWhileShown)) rig.run(105, kSwitchOn);
         rig.object.take_errors();
         rig.drive().clear_requests();
         if (row.sent == Sent::Lost) {
@@ -633,6 +643,7 @@ TEST_P(DroppedSwitch, EndsOnceByWhatTheDriveShows) {
         ASSERT_EQ(rig.start(105, action), NcIfResult::Ok);
         switch (row.sent) {
             case Sent::Shown: rig.await_end(switched); break;
+            case Sent::QueuedWhileShown: break;
             case Sent::AnsweredLate: rig.await_request(kControllerCommand); break;
             case Sent::Lost: {
                 // The drive logs no request that it lost: the step that awaits the switch's answer tells.

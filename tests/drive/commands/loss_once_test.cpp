@@ -10,13 +10,22 @@ using krx::NcIfResult;
 // The drive has answered the start and works on while its frames are lost, briefly or for longer than the manager
 // waits before it looks at the node again; it comes back with its system running, is restarted quickly and shows the
 // job's end. Either way its caller hears one end, and the next job ends by its own.
+// A homing that outlasts the loss is still under way when the drive is back, and ends after its caller heard of the
+// failure.
 TEST(LossEnds, AJobTheDriveTookEndsOnceAfterALongerLoss) {
-    for (const auto& [homing, loss] :
-         {std::pair{true, 300ms}, std::pair{false, 300ms}, std::pair{true, 2000ms}, std::pair{false, 2000ms}}) {
+    const struct {
+        bool homing;
+        std::chrono::milliseconds loss;
+        uint32_t homing_us = 20'000;
+    } rows[] = {{true, 300ms}, {false, 300ms}, {true, 2000ms}, {false, 2000ms}, {true, 2000ms, 3'000'000}};
+    for (const auto& [homing, loss, homing_us] : rows) {
         SCOPED_TRACE(testing::Message() << (homing ? "homing" : "movement") << ", cut off for " << loss.count()
-                                        << " ms");
+                                        << " ms, homing for " << homing_us << " us");
         LossRig rig;
         ASSERT_NO_FATAL_FAILURE(rig.boot());
+        uint32_t& drive_homing_us = rig.drive().axis().homing_us;
+        const uint32_t ordinary_homing_us = drive_homing_us;
+        drive_homing_us = homing_us;
         const motion::Axis& axis = rig.axis();
         ASSERT_EQ(homing ? axis.home(-7) : axis.move(9000, 5000), NcIfResult::Ok);
         const uint16_t start = homing ? kHomingStart : kMoveStart;
@@ -34,6 +43,7 @@ TEST(LossEnds, AJobTheDriveTookEndsOnceAfterALongerLoss) {
                                             << testing::PrintToString(error_records_of(*axis));
 
         // The next job of the same kind ends by its own result.
+        drive_homing_us = ordinary_homing_us;
         axis.take_errors();
         ASSERT_EQ(homing ? axis.home(4) : axis.move(3000, 5000), NcIfResult::Ok);
         EXPECT_EQ(rig.listen(done, 3s), (EndsHeard{.done = 1}));

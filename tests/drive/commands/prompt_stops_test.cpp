@@ -219,15 +219,19 @@ TEST_P(PromptStops, AHaltInTheCycleOfARestartReachesTheDriveAsAnOrdinaryHaltDoes
     EXPECT_FALSE(rig.halt_failed()) << testing::PrintToString(error_records_of(*rig.first()));
 }
 
+// The drive gets the halt with its first frames, not once its restart has begun or ended.
 TEST(PromptStop, AHaltThatTimesOutWhileItsDriveIsCutOffStopsTheDriveOnceItIsBack) {
     StopRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.boot());
+    const sim::Duration ordinary = rig.ordinary_halt(HaltAt::TheDrive);
     rig.move_on();
     rig.restart(Restart::LiveSignLoss);
     ASSERT_EQ(rig.first().halt(), NcIfResult::Ok);
     // Longer than the halt's time-out, shorter than the half second after which the drive is given up.
     rig.plant.run_for(40ms);
     rig.drive().plug_in();
+    const sim::Duration taken = rig.time_to_standstill(60s);
+    EXPECT_LE(taken, ordinary + kFewCycles) << "an ordinary halt takes " << ordinary.count() / 1000 << " us";
     EXPECT_TRUE(rig.await_restart_end());
     EXPECT_TRUE(rig.stands()) << testing::PrintToString(error_records_of(*rig.first()));
 }
