@@ -152,9 +152,6 @@ struct StartFailure {
     bool times_out;  ///< The start's answer never comes; otherwise the drive refuses it.
 };
 
-constexpr uint16_t kHomingStart = 167;
-constexpr uint16_t kMoveStart = 168;
-
 // clang-format off
 const StartFailure kStartFailures[] = {
     {"refused",         [](sim::ServoDrive& drive, uint16_t start) { drive.faults.refuse(start, 0x8001); }, nullptr, false},

@@ -215,10 +215,12 @@ void expect_setup_runs_again(DroppedRig& rig) {
     EXPECT_THAT(std::span(rig.bytes() + kPhasingState, 4), ElementsAre(0, 0, 1, 0)) << "status, done and error";
 }
 
+/// The parameter through which a set-up is started and stopped.
+constexpr uint16_t kSetupCommand = 997;
+
 // A set-up whose start the drive has had runs on; the polls of its state end it by the drive's result, unless a reset
 // makes the drive forget it.
 TEST(DroppedCommands, ASetupThatTheDriveHasTakenEndsOnceByWhatTheDriveDid) {
-    constexpr uint16_t kSetupCommand = 997;
     const struct {
         const char* what;
         Restart restart;
@@ -255,7 +257,6 @@ TEST(DroppedCommands, ASetupThatTheDriveHasTakenEndsOnceByWhatTheDriveDid) {
 // again. One that never reached the drive fails, although the drive still shows the state and the result of the run
 // before; one whose answer alone was lost ends by the drive's result. Either way once, and the next start runs.
 TEST(DroppedCommands, ASetupStartCutOffOnItsWayIsTheDrivesOnlyWhereItShowsTheRun) {
-    constexpr uint16_t kSetupCommand = 997;
     const struct {
         const char* what;
         bool reached;
@@ -373,9 +374,7 @@ TEST(DroppedCommands, AMovementEndsWithAnErrorAndMovesAgain) {
     }
 }
 
-constexpr uint16_t kHomingStart = 167;
 constexpr uint16_t kVirtualHomingStart = 577;
-constexpr uint16_t kMoveStart = 168;
 
 // A start that the drive has served stays in its hands through a restart that keeps it running, and ends by what the
 // drive does; one that the drive never got, or that a reset makes it forget, ends failed. Either way the caller hears

@@ -12,8 +12,6 @@ namespace test {
 
 /// The drive of the axis is not told to switch its controller off when frames stop.
 constexpr uint16_t kLiveSignTime = 189;
-constexpr uint16_t kHomingStart = 167;
-constexpr uint16_t kMoveStart = 168;
 constexpr uint16_t kHalt = 176;
 
 /// The error that tells of the lost frames, which is the drive's and not the job's.

@@ -161,6 +161,16 @@ public:
         return taken;
     }
 
+    /// Halts the first axis while the restart runs: the restart ends well, and the axis stands after one halt without
+    /// an error.
+    void halt_during_restart() {
+        ASSERT_EQ(first().halt(), NcIfResult::Ok);
+        EXPECT_TRUE(await_restart_end());
+        EXPECT_TRUE(stands());
+        EXPECT_EQ(halts(), kOneHalt);
+        EXPECT_THAT(error_records_of(*first()), testing::IsEmpty());
+    }
+
     void restart(Restart kind) {
         const motion::ManagerObject manager_object = library().manager_object().value();
         switch (kind) {
@@ -416,11 +426,7 @@ TEST(PromptStop, AHaltDuringTheListsOfARestartWithoutResetLeavesBothToEndWell) {
             rig.restart(kind);
             ASSERT_TRUE(rig.plant.run_until([&] { return !rig.drive().requests_for(held).empty(); }, 10s));
 
-            ASSERT_EQ(axis.halt(), NcIfResult::Ok);
-            EXPECT_TRUE(rig.await_restart_end());
-            EXPECT_TRUE(rig.stands());
-            EXPECT_EQ(rig.halts(), kOneHalt);
-            EXPECT_THAT(error_records_of(*axis), testing::IsEmpty());
+            ASSERT_NO_FATAL_FAILURE(rig.halt_during_restart());
             EXPECT_EQ(axis->network.phase, krx::NetPhase::Running);
             EXPECT_EQ(rig.drive().parameters().get<uint32_t>(kInitialParameter), 7U);
         }
@@ -440,16 +446,11 @@ TEST(PromptStop, AHaltWaitsForTheInitialParameterOfItsOwnChannelWhileAnotherHasO
     tables.push_back({.channel = 1, .parameters = {{kOtherParameter, sim::wire::pack(uint32_t{8})}}});
     ASSERT_NO_FATAL_FAILURE(rig.boot(2));
     rig.move_on();
-    const motion::Axis& axis = rig.first();
     rig.drive().faults.delay(kHeldParameter, kHeldCycles);
     rig.restart(Restart::ResetWithoutSoftwareReset);
     ASSERT_TRUE(rig.plant.run_until([&] { return !rig.drive().requests_for(kHeldParameter).empty(); }, 10s));
 
-    ASSERT_EQ(axis.halt(), NcIfResult::Ok);
-    EXPECT_TRUE(rig.await_restart_end());
-    EXPECT_TRUE(rig.stands());
-    EXPECT_EQ(rig.halts(), kOneHalt);
-    EXPECT_THAT(error_records_of(*axis), testing::IsEmpty());
+    ASSERT_NO_FATAL_FAILURE(rig.halt_during_restart());
     EXPECT_EQ(rig.drive().parameters(0).get<uint32_t>(kHeldParameter), 7U);
     EXPECT_EQ(rig.drive().parameters(1).get<uint32_t>(kOtherParameter), 8U);
 }

@@ -20,6 +20,10 @@ namespace test {
 
 using namespace std::chrono_literals;
 
+/// The drive parameters whose writes start a homing and a basis movement of an axis.
+constexpr uint16_t kHomingStart = 167;
+constexpr uint16_t kMoveStart = 168;
+
 /// An error record in plain numbers, so that expectations are literals: `ErrorRecord{32091, 16}`.
 struct ErrorRecord {
     uint16_t number = 0;
